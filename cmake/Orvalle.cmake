@@ -1,0 +1,63 @@
+# Compiler settings, and the three kinds of target that CMakeLists.txt lists.
+
+option(ORVALLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+find_package(Python 3.12...<3.13 REQUIRED COMPONENTS Interpreter Development.Module)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "${CCACHE}")
+endif()
+
+# A fused multiply-add would change scores and token counts.
+add_compile_options(-ffp-contract=off -ffunction-sections -fdata-sections
+                    -Wall -Wextra -Wno-missing-field-initializers)
+if(ORVALLE_SANITIZE)
+  add_compile_options(-O1 -g1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
+                      -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+else()
+  add_compile_options(-O2)
+endif()
+
+function(orvalle_sources variable directory)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${directory}/*.cpp")
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
+# orvalle_library(NAME [LIBRARY...]): the static library made of src/NAME.
+function(orvalle_library name)
+  orvalle_sources(sources "src/${name}")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# A shared object that exports its entry point and nothing else, so that it works alone and shares
+# no state with its neighbours.
+function(orvalle_extension name source_directory output_directory)
+  orvalle_sources(sources "${source_directory}")
+  add_library(${name} MODULE ${sources})
+  set(exports "${PROJECT_SOURCE_DIR}/cmake/exports.map")
+  target_link_libraries(${name} PRIVATE ${ARGN} host)
+  target_link_options(${name} PRIVATE "LINKER:--gc-sections,--version-script=${exports}")
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".${Python_SOABI}.so" LIBRARY_OUTPUT_DIRECTORY "${output_directory}")
+endfunction()
+
+# orvalle_module(PACKAGE.NAME [LIBRARY...]): the product module made of src/PACKAGE/NAME.
+function(orvalle_module dotted_name)
+  string(REPLACE "." "/" path "${dotted_name}")
+  cmake_path(GET path PARENT_PATH package)
+  cmake_path(GET path FILENAME name)
+  orvalle_extension(${name} "src/${path}" "${CMAKE_BINARY_DIR}/modules/${package}" ${ARGN})
+  install(TARGETS ${name} LIBRARY DESTINATION "${package}")
+endfunction()

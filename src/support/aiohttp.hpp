@@ -1,0 +1,35 @@
+// HTTP requests through aiohttp, which is imported at each use: ImportError when it is missing.
+#pragma once
+
+#include "support/containers.hpp"
+#include "support/task.hpp"
+#include "support/text.hpp"
+
+namespace orvalle::aiohttp {
+
+// A finished exchange: the body has been read and the connection released.
+class Response : public Value {
+ public:
+  Response(Value response, Bytes body) : Value(std::move(response)), body_(std::move(body)) {}
+
+  int status() const { return attr("status").as<int>(); }
+  const Bytes& body() const { return body_; }
+
+  // Decoded by aiohttp's rules, content-type check included. Neither waits for the network.
+  Task<Text> text() const;
+  Task<Value> json() const;
+
+ private:
+  Bytes body_;
+};
+
+Value new_session();
+Value total_timeout(const Value& seconds);  // for the option "timeout"
+
+// `options` are the keywords of ClientSession.request: "params", "json", "headers" and so on.
+Task<Response> request(Value session, Text method, Value url, Map options);
+
+// The same in a session of its own, which is closed on every way out.
+Task<Response> request_once(Text method, Value url, Map options);
+
+}  // namespace orvalle::aiohttp

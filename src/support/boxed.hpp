@@ -1,0 +1,42 @@
+// Boxed<T>: a C++ object owned by a Python one, so that an instance or a module can keep native
+// state in an attribute.
+//
+//   self.set_attr("_index", Boxed<Index>::make());
+//   const auto index = self.attr("_index").as<Boxed<Index>>();  // keeps it alive while in use
+//
+// Values inside a T are invisible to the cycle collector: it must not refer back to its owner.
+#pragma once
+
+#include <typeinfo>
+
+#include "support/value.hpp"
+
+namespace orvalle {
+
+namespace detail {
+// Takes ownership of `object`, also when it fails.
+Value box(void* object, const char* tag, void (*destroy)(void*));
+void* unbox(const Value& value, const char* tag) noexcept;  // null for anything else
+}  // namespace detail
+
+template <class T>
+class Boxed : public Value {
+ public:
+  static constexpr const char* kTypeName = "native state";
+  static bool accepts(const Value& value) noexcept { return detail::unbox(value, tag()); }
+
+  template <class... Args>
+  static Boxed make(Args&&... args) {
+    const auto destroy = [](void* object) { delete static_cast<T*>(object); };
+    return {Unchecked{}, detail::box(new T(std::forward<Args>(args)...), tag(), destroy)};
+  }
+  Boxed(Unchecked, Value box) : Value(std::move(box)) {}
+
+  T* operator->() const noexcept { return static_cast<T*>(detail::unbox(*this, tag())); }
+  T& operator*() const noexcept { return *operator->(); }
+
+ private:
+  static const char* tag() noexcept { return typeid(T).name(); }
+};
+
+}  // namespace orvalle

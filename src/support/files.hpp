@@ -1,0 +1,33 @@
+// Whole-file replacement that a crash, a kill or a full disk cannot leave half done.
+//
+// The new content goes into a temporary file beside the target, is synced, and is renamed over it.
+// On failure the old file stays and the temporary one is removed. A target that is a symbolic link
+// stays one: the file it points to is replaced. The target's directory must exist.
+#pragma once
+
+#include <functional>
+
+#include "support/path.hpp"
+
+namespace orvalle {
+
+enum class Access {
+  keep,        // the permission bits of the file being replaced; the umask decides for a new file
+  owner_only,  // 0600 from before the first byte
+};
+
+// `fill` writes the content to the path that it is given, which exists and is empty.
+void replace_file(const Path& target, const std::function<void(const Path&)>& fill,
+                  Access access = Access::keep);
+
+void write_file(const Path& target, const Bytes& content, Access access = Access::keep);
+
+// Like write_file, but never replaces: false when `target` already exists.
+bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
+
+Value read_json(const Path& path);
+
+// UTF-8, indented by 2, with no final line break.
+void write_json(const Path& target, const Value& value, Access access = Access::keep);
+
+}  // namespace orvalle

@@ -1,0 +1,130 @@
+#include "support/function.hpp"
+
+#include <memory>
+
+#include "support/cpython.hpp"
+#include "support/module.hpp"
+#include "support/signature.hpp"
+
+namespace orvalle::detail {
+namespace {
+
+using cpython::slot;
+using cpython::slot_pointer;
+
+struct Definition {
+  Text qualified_name;
+  Signature signature;
+  Callable callable;
+};
+
+struct FunctionObject {
+  PyObject_HEAD
+  vectorcallfunc vectorcall;
+  PyObject* attributes;
+  Definition* definition;
+};
+
+FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionObject*>(self); }
+
+PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, PyObject* names) {
+  return slot([&] {
+    const Definition& function = *function_of(self).definition;
+    const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
+    const RecursionGuard depth;
+    Value result = function.callable.invoke(
+        function.signature.bind({arguments, count}, names ? Value::borrow(names) : None));
+    if (function.callable.is_coroutine) name_coroutine(result, function.qualified_name);
+    return result;
+  });
+}
+
+PyObject* bind_to_instance(PyObject* self, PyObject* instance, PyObject*) {
+  return instance && instance != Py_None ? PyMethod_New(self, instance) : Py_NewRef(self);
+}
+
+PyObject* get_signature(PyObject* self, void*) {
+  return slot([&] { return function_of(self).definition->signature.to_python(); });
+}
+
+// Functions are copied and pickled by name.
+PyObject* reduce(PyObject* self, PyObject*) {
+  return Py_NewRef(function_of(self).definition->qualified_name.ptr());
+}
+
+PyObject* repr(PyObject* self) {
+  return PyUnicode_FromFormat("<function %U>", function_of(self).definition->qualified_name.ptr());
+}
+
+int traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(function_of(self).attributes);
+  return 0;
+}
+
+void deallocate(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  PyObject_ClearWeakRefs(self);
+  PyTypeObject* const type = Py_TYPE(self);
+  Py_XDECREF(function_of(self).attributes);
+  delete function_of(self).definition;
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyTypeObject* function_type() {
+  static PyMemberDef members[] = {
+      {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(FunctionObject, vectorcall), Py_READONLY,
+       nullptr},
+      {"__dictoffset__", Py_T_PYSSIZET, offsetof(FunctionObject, attributes), Py_READONLY, nullptr},
+      {},
+  };
+  static PyGetSetDef properties[] = {
+      {"__signature__", get_signature, nullptr, nullptr, nullptr},
+      {"__dict__", PyObject_GenericGetDict, nullptr, nullptr, nullptr},
+      {},
+  };
+  static PyMethodDef methods[] = {{"__reduce__", reduce, METH_NOARGS, nullptr}, {}};
+  static PyType_Slot slots[] = {
+      {Py_tp_call, slot_pointer(PyVectorcall_Call)},
+      {Py_tp_descr_get, slot_pointer(bind_to_instance)},
+      {Py_tp_repr, slot_pointer(repr)},
+      {Py_tp_traverse, slot_pointer(traverse)},
+      {Py_tp_dealloc, slot_pointer(deallocate)},
+      {Py_tp_members, members},
+      {Py_tp_getset, properties},
+      {Py_tp_methods, methods},
+      {},
+  };
+  static PyType_Spec spec = {"orvalle.function", sizeof(FunctionObject), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_MANAGED_WEAKREF |
+                                 Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR |
+                                 Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+                             slots};
+  static PyTypeObject* type = nullptr;
+  return cpython::type_of(spec, type);
+}
+
+}  // namespace
+
+Value new_function(std::string_view qualified_name, Callable callable,
+                   const std::vector<Parameter>& parameters) {
+  const bool is_coroutine = callable.is_coroutine;
+  auto definition = std::make_unique<Definition>(
+      Definition{qualified_name, Signature(qualified_name, parameters), std::move(callable)});
+  if (definition->signature.size() != definition->callable.arity) {
+    throw TypeError(format("{}() takes {} parameters in C++ but declares {}", qualified_name,
+                           definition->callable.arity, definition->signature.size()));
+  }
+
+  Value function = Value::own(PyType_GenericAlloc(function_type(), 0));
+  function_of(function.ptr()).vectorcall = call;
+  function_of(function.ptr()).definition = definition.release();
+  function.set_attr("__name__", qualified_name.substr(qualified_name.rfind('.') + 1));
+  function.set_attr("__qualname__", qualified_name);
+  function.set_attr("__module__", this_module().attr("__name__", None));
+  if (is_coroutine) library("inspect").call("markcoroutinefunction", function);
+  return function;
+}
+
+}  // namespace orvalle::detail

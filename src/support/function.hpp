@@ -1,0 +1,85 @@
+// C++ functions as Python functions.
+//
+//   make_function("send", &send, "to"_a, "subject"_a = "", "**kwargs"_a)
+//
+// The result binds its arguments by Python's rules, answers inspect.signature, becomes a method
+// when it is a class attribute, and is a coroutine function when `send` returns a Task. Each C++
+// parameter is filled by Value::as, so declare a Value where any object, None included, is welcome.
+// "*args"_a and "**kwargs"_a take a tuple and a Map; "*"_a makes the names after it keyword-only.
+#pragma once
+
+#include <functional>
+
+#include "support/task.hpp"
+#include "support/value.hpp"
+
+namespace orvalle {
+
+// A parameter as it is declared: `"name"_a` or `"name"_a = fallback`.
+struct Parameter {
+  Parameter(Keyword keyword) : name(keyword.name) {}
+  Parameter(Argument argument)
+      : name(argument.name), fallback(std::in_place, std::move(argument.value)) {}
+
+  const char* name;
+  std::optional<Value> fallback;
+};
+
+namespace detail {
+
+struct Callable {
+  std::function<Value(std::span<const Value>)> invoke;
+  std::size_t arity;
+  bool is_coroutine;
+};
+
+template <class Signature>
+struct Adapter;
+
+template <class Result, class... Params>
+struct Adapter<std::function<Result(Params...)>> {
+  static constexpr bool kIsCoroutine = is_a<Result, Task>;
+  static_assert(!kIsCoroutine || (!std::is_reference_v<Params> && ...),
+                "a coroutine outlives its call: take its parameters by value");
+
+  template <class Function, std::size_t... I>
+  static Value call(const Function& function, [[maybe_unused]] std::span<const Value> arguments,
+                    std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<Result>) {
+      function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+      return None;
+    } else {
+      return function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+    }
+  }
+
+  template <class Function>
+  static Callable wrap(Function function) {
+    static_assert(!kIsCoroutine || std::is_pointer_v<Function> || std::is_empty_v<Function>,
+                  "a coroutine lambda must not capture");
+    return {[function = std::move(function)](std::span<const Value> arguments) {
+              return call(function, arguments, std::index_sequence_for<Params...>());
+            },
+            sizeof...(Params), kIsCoroutine};
+  }
+};
+
+template <class Function>
+Callable adapt(Function function) {
+  return Adapter<decltype(std::function(function))>::wrap(std::move(function));
+}
+
+Value new_function(std::string_view qualified_name, Callable callable,
+                   const std::vector<Parameter>& parameters);
+
+}  // namespace detail
+
+// What a lambda captures is invisible to the cycle collector: do not store a function on an object
+// that it captures.
+template <class Function, class... Parameters>
+Value make_function(std::string_view qualified_name, Function function, Parameters... parameters) {
+  return detail::new_function(qualified_name, detail::adapt(std::move(function)),
+                              {Parameter(std::move(parameters))...});
+}
+
+}  // namespace orvalle

@@ -1,0 +1,39 @@
+// A function's parameter list, and Python's rules for matching a call against it.
+#pragma once
+
+#include "support/function.hpp"
+#include "support/text.hpp"
+
+namespace orvalle::detail {
+
+class Signature {
+ public:
+  Signature(Text function_name, const std::vector<Parameter>& declared);
+
+  std::size_t size() const noexcept { return slots_.size(); }
+
+  // One value for each parameter, or TypeError. `keyword_names` is a tuple that names the trailing
+  // `arguments`, or None.
+  std::vector<Value> bind(std::span<PyObject* const> arguments, const Value& keyword_names) const;
+
+  Value to_python() const;  // an inspect.Signature
+
+ private:
+  enum class Kind { plain, rest, keyword_only, keywords };
+
+  struct Slot {
+    Text name;
+    Kind kind;
+    std::optional<Value> fallback;
+  };
+  using Bound = std::vector<std::optional<Value>>;
+
+  void bind_positional(std::span<PyObject* const> arguments, Bound& bound) const;
+  void bind_keyword(const Value& name, Value value, Bound& bound) const;
+  [[noreturn]] void reject_missing(const Bound& bound) const;
+
+  Text function_name_;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace orvalle::detail

@@ -1,0 +1,336 @@
+// The Python side of Task: a type that follows the coroutine protocol and drives a chain of frames.
+#include "support/task.hpp"
+
+#include <memory>
+
+#include "support/cpython.hpp"
+#include "support/scope.hpp"
+#include "support/text.hpp"
+#include "support/threads.hpp"
+
+namespace orvalle::detail {
+namespace {
+
+using cpython::slot;
+using cpython::slot_pointer;
+using cpython::throw_pending;
+
+// How a coroutine gave control back: by suspending on `value`, or by returning it.
+struct Step {
+  bool finished;
+  Value value;
+};
+
+Value builtin_type(PyObject* type) { return Value::borrow(type); }
+
+Step send_to(const Value& iterator, const Value& sent) {
+  PyObject* value = nullptr;
+  const PySendResult status = PyIter_Send(iterator.ptr(), sent.ptr(), &value);
+  return {status == PYGEN_RETURN, Value::own(value)};
+}
+
+Step throw_into(const Value& iterator, const Value& exception) {
+  if (exception.is_instance(builtin_type(PyExc_GeneratorExit))) {
+    if (iterator.has_attr("close")) iterator.call("close");
+    raise(exception);
+  }
+  if (!iterator.has_attr("throw")) raise(exception);
+  try {
+    return {false, iterator.call("throw", exception)};
+  } catch (const Exception& error) {
+    if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
+    return {true, error.value().attr("value")};
+  }
+}
+
+class Driver {
+ public:
+  explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
+    task_->start(chain_, nullptr);
+  }
+
+  bool fresh() const { return state_ == State::fresh; }
+  bool running() const { return state_ == State::running; }
+  bool suspended() const { return state_ == State::suspended; }
+  const Value& awaited() const { return chain_.awaited; }
+
+  Step send(const Value& sent) {
+    if (fresh() && !sent.is_none()) {
+      throw TypeError("can't send non-None value to a just-started coroutine");
+    }
+    return advance(sent, None);
+  }
+
+  Step inject(const Value& exception) {
+    if (!fresh()) return advance(None, exception);
+    finish();
+    raise(exception);
+  }
+
+  void close() {
+    if (state_ == State::finished) return;
+    const Value exit = builtin_type(PyExc_GeneratorExit);
+    try {
+      if (inject(exit()).finished) return;
+    } catch (const BaseException& error) {
+      if (error.matches(exit)) return;
+      throw;
+    }
+    throw RuntimeError("coroutine ignored GeneratorExit");
+  }
+
+  Value name = "coroutine";
+
+ private:
+  enum class State { fresh, running, suspended, finished };
+
+  // Runs frames until one waits for something that is not ready, or the outermost one ends.
+  Step advance(Value sent, Value exception) {
+    if (running()) throw ValueError("coroutine already executing");
+    if (state_ == State::finished) throw RuntimeError("cannot reuse already awaited coroutine");
+    const RecursionGuard depth;
+    state_ = State::running;
+    while (chain_.next) {
+      if (!chain_.awaited.is_none()) {
+        if (std::optional<Value> pending = poll(std::move(sent), std::move(exception))) {
+          state_ = State::suspended;
+          return {false, *pending};
+        }
+      }
+      std::exchange(chain_.next, nullptr).resume();
+    }
+    return {true, outcome()};
+  }
+
+  // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain.
+  std::optional<Value> poll(Value sent, Value exception) {
+    try {
+      Step step = exception.is_none() ? send_to(chain_.awaited, sent)
+                                      : throw_into(chain_.awaited, exception);
+      if (!step.finished) return std::move(step.value);
+      chain_.result = std::move(step.value);
+    } catch (const BaseException& error) {
+      chain_.error = error.value();
+    }
+    chain_.awaited = None;
+    return std::nullopt;
+  }
+
+  Value outcome() {
+    Task<Value> task = std::move(*task_);
+    finish();
+    try {
+      return task.take_result();
+    } catch (const Exception& error) {
+      if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
+      throw RuntimeError("coroutine raised StopIteration", error);
+    }
+  }
+
+  void finish() {
+    state_ = State::finished;
+    task_.reset();
+  }
+
+  State state_ = State::fresh;
+  Chain chain_;
+  std::optional<Task<Value>> task_;
+};
+
+struct CoroutineObject {
+  PyObject_HEAD
+  Driver driver;
+};
+
+Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
+
+// The iterator protocol reports a return as StopIteration. It is built here because the interpreter
+// would take a returned tuple for the exception's argument list.
+PyObject* yield_or_stop(const Step& step) {
+  if (!step.finished) return Value(step.value).release();
+  PyErr_SetRaisedException(builtin_type(PyExc_StopIteration)(step.value).release());
+  return nullptr;
+}
+
+template <class Advance>
+PyObject* step_slot(Advance advance) {
+  try {
+    return yield_or_stop(advance());
+  } catch (...) {
+    cpython::set_pending();
+    return nullptr;
+  }
+}
+
+PySendResult am_send(PyObject* self, PyObject* sent, PyObject** result) {
+  bool finished = false;
+  *result = slot([&] {
+    Step step = driver_of(self).send(Value::borrow(sent));
+    finished = step.finished;
+    return std::move(step.value);
+  });
+  if (!*result) return PYGEN_ERROR;
+  return finished ? PYGEN_RETURN : PYGEN_NEXT;
+}
+
+PyObject* am_await(PyObject* self) {
+  return slot([&] {
+    if (driver_of(self).suspended()) throw RuntimeError("coroutine is being awaited already");
+    return Value::borrow(self);
+  });
+}
+
+PyObject* send_method(PyObject* self, PyObject* sent) {
+  return step_slot([&] { return driver_of(self).send(Value::borrow(sent)); });
+}
+
+PyObject* next_method(PyObject* self) { return send_method(self, Py_None); }
+
+// throw(exception), throw(type) or throw(type, value[, traceback])
+PyObject* throw_method(PyObject* self, PyObject* arguments) {
+  return step_slot([&] {
+    PyObject* first = nullptr;
+    PyObject* second = Py_None;
+    PyObject* traceback = nullptr;
+    if (!PyArg_UnpackTuple(arguments, "throw", 1, 3, &first, &second, &traceback)) throw_pending();
+    Value exception = Value::borrow(first);
+    if (PyExceptionClass_Check(first)) {
+      PyErr_SetObject(first, second);
+      exception = Value::own(PyErr_GetRaisedException());
+    } else if (!PyExceptionInstance_Check(first)) {
+      throw TypeError("exceptions must derive from BaseException");
+    }
+    return driver_of(self).inject(exception);
+  });
+}
+
+PyObject* close_method(PyObject* self, PyObject*) {
+  return slot([&] {
+    driver_of(self).close();
+    return None;
+  });
+}
+
+PyObject* get_name(PyObject* self, void*) { return Value(driver_of(self).name).release(); }
+PyObject* get_running(PyObject* self, void*) { return PyBool_FromLong(driver_of(self).running()); }
+PyObject* get_awaited(PyObject* self, void*) { return Value(driver_of(self).awaited()).release(); }
+
+PyObject* repr(PyObject* self) {
+  return PyUnicode_FromFormat("<coroutine object %S at %p>", driver_of(self).name.ptr(), self);
+}
+
+// A dropped coroutine is closed, so that its handlers and destructors run.
+void finalize(PyObject* self) {
+  PyObject* const pending = PyErr_GetRaisedException();
+  Driver& driver = driver_of(self);
+  run_cleanup([&] {
+    if (driver.fresh()) {
+      cpython::check(PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "coroutine '%S' was never awaited",
+                                      driver.name.ptr()));
+    }
+    driver.close();
+  });
+  PyErr_SetRaisedException(pending);
+}
+
+// The collector sees the awaited object but not the frames' locals, which it therefore keeps.
+int traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(driver_of(self).awaited().ptr());
+  return 0;
+}
+
+void deallocate(PyObject* self) {
+  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;  // resurrected
+  PyObject_GC_UnTrack(self);
+  PyObject_ClearWeakRefs(self);
+  PyTypeObject* const type = Py_TYPE(self);
+  std::destroy_at(&driver_of(self));
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyTypeObject* coroutine_type() {
+  static PyMethodDef methods[] = {
+      {"send", send_method, METH_O, nullptr},
+      {"throw", throw_method, METH_VARARGS, nullptr},
+      {"close", close_method, METH_NOARGS, nullptr},
+      {},
+  };
+  static PyGetSetDef properties[] = {
+      {"__name__", get_name, nullptr, nullptr, nullptr},
+      {"__qualname__", get_name, nullptr, nullptr, nullptr},
+      {"cr_running", get_running, nullptr, nullptr, nullptr},
+      {"cr_await", get_awaited, nullptr, nullptr, nullptr},
+      {},
+  };
+  static PyType_Slot slots[] = {
+      {Py_am_await, slot_pointer(am_await)},
+      {Py_am_send, slot_pointer(am_send)},
+      {Py_tp_iter, slot_pointer(PyObject_SelfIter)},
+      {Py_tp_iternext, slot_pointer(next_method)},
+      {Py_tp_repr, slot_pointer(repr)},
+      {Py_tp_finalize, slot_pointer(finalize)},
+      {Py_tp_traverse, slot_pointer(traverse)},
+      {Py_tp_dealloc, slot_pointer(deallocate)},
+      {Py_tp_methods, methods},
+      {Py_tp_getset, properties},
+      {},
+  };
+  static PyType_Spec spec = {"orvalle.coroutine", sizeof(CoroutineObject), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_MANAGED_WEAKREF |
+                                 Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+                             slots};
+  static PyTypeObject* type = nullptr;
+  return cpython::type_of(spec, type);
+}
+
+// What Python's `await` iterates over.
+Value await_iterator(const Value& awaitable) {
+  PyObject* const object = awaitable.ptr();
+  if (PyCoro_CheckExact(object)) {
+    if (awaitable.attr("cr_suspended")) throw RuntimeError("coroutine is being awaited already");
+    return awaitable;
+  }
+  if (PyGen_CheckExact(object) &&
+      (awaitable.attr("gi_code").attr("co_flags").to_int() & CO_ITERABLE_COROUTINE)) {
+    return awaitable;
+  }
+  const PyAsyncMethods* const protocol = Py_TYPE(object)->tp_as_async;
+  if (!protocol || !protocol->am_await) {
+    throw TypeError(format("object {} can't be used in 'await' expression", awaitable.type_name()));
+  }
+  Value iterator = Value::own(protocol->am_await(object));
+  if (!PyIter_Check(iterator.ptr())) throw TypeError("__await__() returned a non-iterator");
+  return iterator;
+}
+
+}  // namespace
+
+PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
+  chain.awaited = await_iterator(awaitable);
+}
+
+Value PythonAwaiter::await_resume() {
+  if (!chain_.error.is_none()) raise(std::exchange(chain_.error, None));
+  return std::exchange(chain_.result, None);
+}
+
+void PromiseBase::unhandled_exception() noexcept {
+  park_if_abandoned();
+  failure = std::current_exception();
+}
+
+Value make_coroutine(Task<Value> task) {
+  CoroutineObject* const object = PyObject_GC_New(CoroutineObject, coroutine_type());
+  if (!object) throw_pending();
+  std::construct_at(&object->driver, std::move(task));
+  PyObject_GC_Track(object);
+  return Value::own(&object->ob_base);
+}
+
+void name_coroutine(const Value& coroutine, const Value& qualified_name) {
+  driver_of(coroutine.ptr()).name = qualified_name;
+}
+
+}  // namespace orvalle::detail

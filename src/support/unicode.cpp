@@ -1,0 +1,12 @@
+#include "support/unicode.hpp"
+
+#include "support/cpython.hpp"
+
+namespace orvalle::unicode::detail {
+
+bool is_space(char32_t c) noexcept { return Py_UNICODE_ISSPACE(c); }
+bool is_decimal(char32_t c) noexcept { return Py_UNICODE_ISDECIMAL(c); }
+bool is_alpha(char32_t c) noexcept { return Py_UNICODE_ISALPHA(c); }
+bool is_alnum(char32_t c) noexcept { return Py_UNICODE_ISALNUM(c); }
+
+}  // namespace orvalle::unicode::detail

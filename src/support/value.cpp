@@ -1,0 +1,263 @@
+#include "support/value.hpp"
+
+#include "support/containers.hpp"
+#include "support/cpython.hpp"
+#include "support/text.hpp"
+#include "support/threads.hpp"
+
+namespace orvalle {
+namespace {
+
+using cpython::check;
+using cpython::throw_pending;
+
+Value decode(std::string_view utf8) {
+  return Value::own(PyUnicode_DecodeUTF8(utf8.data(), std::ssize(utf8), "surrogatepass"));
+}
+
+// Keys, attribute names and keywords are C++ literals that come by again and again. A small cache,
+// indexed by address and verified by content, saves making and hashing a string for each use.
+Value cached_text(const char* utf8) {
+  constexpr int kSlotBits = 11;
+  constexpr std::size_t kLongest = 64;
+  static PyObject* slots[1 << kSlotBits];
+
+  const std::string_view wanted(utf8);
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8));
+  PyObject*& slot = slots[address * 0x9E3779B97F4A7C15 >> (64 - kSlotBits)];
+  if (slot && wanted == std::string_view(static_cast<const char*>(PyUnicode_DATA(slot)),
+                                         PyUnicode_GET_LENGTH(slot))) {
+    return Value::borrow(slot);
+  }
+  Value text = decode(wanted);
+  if (wanted.size() <= kLongest && PyUnicode_IS_ASCII(text.ptr())) {
+    Py_XSETREF(slot, Py_NewRef(text.ptr()));
+  }
+  return text;
+}
+
+std::optional<Value> find_attr(const Value& object, const Value& name) {
+  PyObject* found = nullptr;
+  if (check(_PyObject_LookupAttr(object.ptr(), name.ptr(), &found)) == 0) return std::nullopt;
+  return Value::own(found);
+}
+
+Value invoke_with_keywords(const Value& callable, std::span<const Argument> arguments) {
+  const List positional;
+  const Map keywords;
+  const auto add_keyword = [&](const Value& name, const Value& value) {
+    if (!name.is<Text>()) throw TypeError("keywords must be strings");
+    if (keywords.contains(name)) {
+      throw TypeError(format("got multiple values for keyword argument '{}'", name));
+    }
+    keywords.set(name, value);
+  };
+  for (const Argument& argument : arguments) {
+    if (argument.kind == Argument::Kind::positional) {
+      positional.append(argument.value);
+    } else if (argument.kind == Argument::Kind::spread_positional) {
+      positional.extend(argument.value);
+    } else if (argument.kind == Argument::Kind::keyword) {
+      add_keyword(argument.name, argument.value);
+    } else {
+      for (const auto& [name, value] : argument.value.items()) add_keyword(name, value);
+    }
+  }
+  return Value::own(PyObject_Call(callable.ptr(), tuple_from(positional).ptr(), keywords.ptr()));
+}
+
+}  // namespace
+
+Value::Value(const char* utf8) : Value(utf8 ? cached_text(utf8) : Value()) {}
+Value::Value(std::string_view utf8) : Value(decode(utf8)) {}
+
+Value Value::from_bool(bool flag) { return borrow(flag ? Py_True : Py_False); }
+Value Value::from_signed(long long number) { return own(PyLong_FromLongLong(number)); }
+Value Value::from_unsigned(unsigned long long number) {
+  return own(PyLong_FromUnsignedLongLong(number));
+}
+Value Value::from_double(double number) { return own(PyFloat_FromDouble(number)); }
+
+Value Value::new_list(std::span<const Value> items) {
+  Value list = own(PyList_New(std::ssize(items)));
+  Py_ssize_t index = 0;
+  for (const Value& item : items) PyList_SET_ITEM(list.ptr(), index++, Py_NewRef(item.ptr()));
+  return list;
+}
+
+Value Value::own(PyObject* result) {
+  if (!result) throw_pending();
+  Value value;
+  if (result != Py_None) value.object_ = result;  // None is immortal: it has no count to keep
+  return value;
+}
+
+Value Value::borrow(PyObject* object) noexcept { return own(Py_NewRef(object)); }
+PyObject* Value::ptr() const noexcept { return object_ ? object_ : Py_None; }
+PyObject* Value::release() && noexcept {
+  return object_ ? std::exchange(object_, nullptr) : Py_None;
+}
+
+void Value::retain(PyObject* object) noexcept { Py_INCREF(object); }
+
+void Value::drop(PyObject* object) noexcept {
+  if (_Py_IsFinalizing()) [[unlikely]] {
+    park_if_abandoned();
+    if (!_PyThreadState_UncheckedGet()) return;  // the interpreter is gone, and the object with it
+  }
+  try {
+    Py_DECREF(object);
+  } catch (...) {  // only the end of this thread can unwind out of a finaliser
+    park_if_abandoned();
+  }
+}
+
+bool Value::is_bool() const noexcept { return PyBool_Check(ptr()); }
+bool Value::is_int() const noexcept { return PyLong_Check(ptr()); }
+bool Value::is_float() const noexcept { return PyFloat_Check(ptr()); }
+bool Value::is_tuple() const noexcept { return PyTuple_Check(ptr()); }
+bool Value::is_callable() const noexcept { return PyCallable_Check(ptr()); }
+bool Value::is_instance(const Value& type) const {
+  return check(PyObject_IsInstance(ptr(), type.ptr()));
+}
+Value Value::type() const { return own(PyObject_Type(ptr())); }
+Text Value::type_name() const { return own(PyType_GetName(Py_TYPE(ptr()))).as<Text>(); }
+
+Value::operator bool() const { return object_ && check(PyObject_IsTrue(object_)); }
+Text Value::str() const { return own(PyObject_Str(ptr())).as<Text>(); }
+Text Value::repr() const { return own(PyObject_Repr(ptr())).as<Text>(); }
+
+std::int64_t Value::to_int() const {
+  const long long number = PyLong_AsLongLong(own(PyNumber_Long(ptr())).ptr());
+  if (number == -1 && PyErr_Occurred()) throw_pending();
+  return number;
+}
+
+double Value::to_float() const { return own(PyNumber_Float(ptr())).as_real(); }
+
+std::int64_t Value::as_index() const {
+  const Py_ssize_t number = PyNumber_AsSsize_t(ptr(), nullptr);
+  if (number == -1 && PyErr_Occurred()) throw_pending();
+  return number;
+}
+
+double Value::as_real() const {
+  const double number = PyFloat_AsDouble(ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw_pending();
+  return number;
+}
+
+std::size_t Value::hash() const {
+  const Py_hash_t hash = PyObject_Hash(ptr());
+  if (hash == -1) throw_pending();
+  return static_cast<std::size_t>(hash);
+}
+
+void Value::reject(const char* expected) const {
+  throw TypeError(format("expected {}, not {}", expected, type_name()));
+}
+
+Value Value::attr(const Value& name) const { return own(PyObject_GetAttr(ptr(), name.ptr())); }
+Value Value::attr(const Value& name, const Value& fallback) const {
+  return find_attr(*this, name).value_or(fallback);
+}
+bool Value::has_attr(const Value& name) const { return find_attr(*this, name).has_value(); }
+void Value::set_attr(const Value& name, const Value& value) const {
+  check(PyObject_SetAttr(ptr(), name.ptr(), value.ptr()));
+}
+
+Value Value::invoke(std::span<const Argument> arguments) const {
+  std::array<PyObject*, 8> positional{};
+  std::size_t count = 0;
+  for (const Argument& argument : arguments) {
+    if (argument.kind != Argument::Kind::positional || count == positional.size()) {
+      return invoke_with_keywords(*this, arguments);
+    }
+    positional[count++] = argument.value.ptr();
+  }
+  return own(PyObject_Vectorcall(ptr(), positional.data(), count, nullptr));
+}
+
+std::size_t Value::size() const { return check(PyObject_Size(ptr())); }
+bool Value::contains(const Value& item) const {
+  return check(PySequence_Contains(ptr(), item.ptr()));
+}
+Value Value::operator[](const Value& key) const { return own(PyObject_GetItem(ptr(), key.ptr())); }
+void Value::set(const Value& key, const Value& value) const {
+  check(PyObject_SetItem(ptr(), key.ptr(), value.ptr()));
+}
+void Value::erase(const Value& key) const { check(PyObject_DelItem(ptr(), key.ptr())); }
+
+Value Value::get(const Value& key, const Value& fallback) const {
+  if (!PyDict_CheckExact(ptr())) return call("get", key, fallback);
+  if (PyObject* found = PyDict_GetItemWithError(ptr(), key.ptr())) return borrow(found);
+  if (PyErr_Occurred()) throw_pending();
+  return fallback;
+}
+
+Value Value::slice(std::optional<std::int64_t> start, std::optional<std::int64_t> stop) const {
+  return (*this)[own(PySlice_New(Value(start).ptr(), Value(stop).ptr(), nullptr))];
+}
+
+std::vector<Entry> Value::items() const {
+  std::vector<Entry> entries;
+  if (!PyDict_CheckExact(ptr())) {
+    for (const Value& pair : call("items")) entries.emplace_back(pair[0], pair[1]);
+    return entries;
+  }
+  entries.reserve(PyDict_GET_SIZE(ptr()));
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  for (Py_ssize_t position = 0; PyDict_Next(ptr(), &position, &key, &value);) {
+    entries.emplace_back(borrow(key), borrow(value));
+  }
+  return entries;
+}
+
+Value::Iterator Value::begin() const { return Iterator(*this); }
+
+Value::Iterator::Iterator(const Value& iterable) : source_(own(PyObject_GetIter(iterable.ptr()))) {
+  ++*this;
+}
+
+Value::Iterator& Value::Iterator::operator++() {
+  if (PyObject* item = PyIter_Next(source_.ptr())) {
+    current_ = own(item);
+  } else {
+    if (PyErr_Occurred()) throw_pending();
+    source_ = None;
+  }
+  return *this;
+}
+
+bool Value::compare(const Value& other, Order order) const {
+  static_assert(int(Order::less) == Py_LT && int(Order::at_most) == Py_LE &&
+                int(Order::equal) == Py_EQ && int(Order::greater) == Py_GT &&
+                int(Order::at_least) == Py_GE);
+  return static_cast<bool>(own(PyObject_RichCompare(ptr(), other.ptr(), int(order))));
+}
+
+Value Value::plus(const Value& other) const { return own(PyNumber_Add(ptr(), other.ptr())); }
+Value Value::minus(const Value& other) const { return own(PyNumber_Subtract(ptr(), other.ptr())); }
+Value Value::times(const Value& other) const { return own(PyNumber_Multiply(ptr(), other.ptr())); }
+Value Value::divided_by(const Value& other) const {
+  return own(PyNumber_TrueDivide(ptr(), other.ptr()));
+}
+
+Value import_module(const Value& name) { return Value::own(PyImport_Import(name.ptr())); }
+
+Value import_from(const Value& module, const Value& name) {
+  if (std::optional<Value> found = find_attr(import_module(module), name)) return *found;
+  throw ImportError(format("cannot import name '{}' from '{}'", name, module));
+}
+
+Value library(const Value& name) {
+  PyObject* loaded = PyImport_GetModule(name.ptr());
+  if (loaded && loaded != Py_None) return Value::own(loaded);
+  if (PyErr_Occurred()) throw_pending();
+  return import_module(name);
+}
+
+Value builtin(const Value& name) { return library("builtins").attr(name); }
+
+}  // namespace orvalle

@@ -1,0 +1,177 @@
+// Small uses of src/support, for the tests beside this folder to drive from Python.
+#include "support/module.hpp"
+
+#include "support/asyncio.hpp"
+#include "support/boxed.hpp"
+#include "support/classes.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
+
+using namespace orvalle;
+
+namespace {
+
+Task<Value> echo(Value value) { co_return value; }
+
+// Awaits `awaitable` below `depth` native frames, each of which notes in `trail` that it was left.
+Task<Value> nested(Value awaitable, int depth, List trail) {
+  const Finally note([&] { trail.append(depth); });
+  if (depth == 0) co_return co_await std::move(awaitable);
+  co_return co_await nested(std::move(awaitable), depth - 1, trail);
+}
+
+Task<Text> guarded(Value awaitable) {
+  try {
+    co_await awaitable;
+  } catch (const Exception& error) {
+    throw RuntimeError(format("wrapped: {}", error), error);
+  }
+  co_return "fine";
+}
+
+Task<> stubborn(Value first, Value second) {
+  try {
+    co_await first;
+  } catch (const BaseException&) {
+  }
+  co_await second;
+}
+
+Task<std::int64_t> count_up(std::int64_t times) {
+  std::int64_t total = 0;
+  for (std::int64_t i = 0; i < times; ++i) {
+    const Value one = co_await echo(1);
+    total += one.to_int();
+  }
+  co_return total;
+}
+
+Task<Value> inside(Value manager, Value body) {
+  co_return co_await async_with(
+      manager, [&](Value entered) -> Task<Value> { co_return co_await body(entered); });
+}
+
+Value inside_sync(const Value& manager, const Value& body) { return with(manager, body); }
+
+Task<List> collect(Value iterable) {
+  const Value iterator = builtin("aiter")(iterable);
+  List items;
+  for (;;) {
+    const std::optional<Value> item = co_await async_next(iterator);
+    if (!item) co_return items;
+    items.append(*item);
+  }
+}
+
+Task<Value> off_loop(Value function) {
+  const Value pending = asyncio::run_in_executor([function] { return function(); });
+  co_return co_await pending;
+}
+
+Task<Value> shell(Text command, Value seconds) {
+  const ProcessOutput output = co_await run_shell(command, seconds);
+  co_return tuple_of(output.status, output.out, output.err);
+}
+
+// The names of the C++ handlers that would catch what `function` raises.
+template <class... Errors>
+List handlers(const Value& function, std::initializer_list<const char*> names) {
+  const auto catches = [&]<class Error>(Error*) {
+    try {
+      function();
+    } catch (const Error&) {
+      return true;
+    } catch (const BaseException&) {
+    }
+    return false;
+  };
+  List found;
+  auto name = names.begin();
+  ((catches(static_cast<Errors*>(nullptr)) ? found.append(*name++) : void(++name)), ...);
+  return found;
+}
+
+List handlers_for(const Value& function) {
+  return handlers<Exception, CancelledError, OSError, TimeoutError, ValueError>(
+      function, {"Exception", "CancelledError", "OSError", "TimeoutError", "ValueError"});
+}
+
+Value bind(Value a, Value b, Value rest, Value c, Map keywords) {
+  return tuple_of(a, b, rest, c, keywords);
+}
+
+Value typed(const Text& text, std::int64_t count, std::optional<double> ratio) {
+  return tuple_of(text, count, ratio);
+}
+
+Value text_facts(const Text& text, std::int64_t cut) {
+  TextBuilder copy;
+  const CodePoints points = text.code_points();
+  for (std::size_t i = 0; i < points.size(); ++i) copy += points[i];
+  return tuple_of(text.size(), text.head(cut), text.slice(cut), copy.build(), Text(text.utf8()));
+}
+
+std::size_t depth_of(const Value& value) {
+  const RecursionGuard guard;
+  return value.is<List>() && value ? 1 + depth_of(value[0]) : 0;
+}
+
+void replace(const Value& path, const Value& fill, bool owner_only) {
+  replace_file(Path(path), fill, owner_only ? Access::owner_only : Access::keep);
+}
+
+bool create(const Value& path, const Bytes& content) { return create_file(Path(path), content); }
+
+void repeat_forever(const Value& function) {
+  for (;;) {
+    const List held{function, List{}};
+    const Finally clear([&] { held.call("clear"); });
+    function();
+  }
+}
+
+void construct_counter(const Value& self, const Map& keywords) {
+  super("Counter", self).call("__init__", spread(keywords));
+  self.set_attr("_count", Boxed<int>::make(0));
+}
+
+int increment(const Value& self) { return ++*self.attr("_count").as<Boxed<int>>(); }
+
+Value derive_counter(const Value& base) {
+  return Class(Module(this_module()), "Counter", base)
+      .attr("name", "counter")
+      .def("__init__", &construct_counter, "**kwargs"_a)
+      .def("increment", &increment)
+      .publish();
+}
+
+}  // namespace
+
+ORVALLE_MODULE(support_probe, m) {
+  m.def("echo", &echo, "value"_a);
+  m.def("nested", &nested, "awaitable"_a, "depth"_a, "trail"_a);
+  m.def("guarded", &guarded, "awaitable"_a);
+  m.def("stubborn", &stubborn, "first"_a, "second"_a);
+  m.def("count_up", &count_up, "times"_a);
+  m.def("inside", &inside, "manager"_a, "body"_a);
+  m.def("inside_sync", &inside_sync, "manager"_a, "body"_a);
+  m.def("collect", &collect, "iterable"_a);
+  m.def("off_loop", &off_loop, "function"_a);
+  m.def("shell", &shell, "command"_a, "seconds"_a);
+  m.def("handlers_for", &handlers_for, "function"_a);
+  m.def("bind", &bind, "a"_a, "b"_a = 2, "*rest"_a, "c"_a = None, "**keywords"_a);
+  m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
+  m.def("text_facts", &text_facts, "text"_a, "cut"_a);
+  m.def("depth_of", &depth_of, "value"_a);
+  m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
+  m.def("create", &create, "path"_a, "content"_a);
+  m.def("repeat_forever", &repeat_forever, "function"_a);
+  m.def("derive_counter", &derive_counter, "base"_a);
+
+  Class(m, "Record")
+      .field("key", builtin("str"))
+      .field("size", builtin("int"), 3)
+      .field_factory("tags", builtin("list"), builtin("list"))
+      .publish();
+  publish_string_enum(m, "Colour", {{"RED", "red"}, {"GREEN", "green"}});
+}

@@ -1,0 +1,129 @@
+"""Functions, classes, text and errors follow Python's rules."""
+
+import abc
+import asyncio
+import dataclasses
+import inspect
+import pickle
+import ssl
+
+import pytest
+
+import support_probe as probe
+from tests.isolated import run_python
+
+
+def bind(a, b=2, *rest, c=None, **keywords):
+    return a, b, rest, c, keywords
+
+
+@pytest.mark.parametrize(
+    "args, kwargs",
+    [
+        ((None,), {}),
+        ((1, 3, 4, 5), {"c": 6}),
+        ((), {"b": 1, "a": 0, "z": 1, "rest": 2, "keywords": 3}),
+    ],
+)
+def test_arguments_bind_as_in_python(args, kwargs):
+    assert probe.bind(*args, **kwargs) == bind(*args, **kwargs)
+
+
+@pytest.mark.parametrize(
+    "args, kwargs, complaint",
+    [
+        (("a",), {}, "missing 1 required argument: 'count'"),
+        (("a", 1, 0.5), {}, "at most 2 positional arguments but 3"),
+        (("a", 1), {"text": "b"}, "multiple values for argument 'text'"),
+        (("a", 1), {"other": 1}, "unexpected keyword argument 'other'"),
+        ((None, 1), {}, "expected str, not NoneType"),
+        (("a", "1"), {}, "cannot be interpreted as an integer"),
+    ],
+)
+def test_bad_calls_raise_type_errors(args, kwargs, complaint):
+    with pytest.raises(TypeError, match=complaint):
+        probe.typed(*args, **kwargs)
+
+
+def test_functions_can_be_inspected_and_pickled():
+    assert inspect.signature(probe.bind) == inspect.signature(bind)
+    assert str(inspect.signature(probe.typed)) == "(text, count, *, ratio=None)"
+    assert not inspect.iscoroutinefunction(probe.bind)
+    assert pickle.loads(pickle.dumps(probe.bind)) is probe.bind
+    assert probe.typed("a", 10**30, ratio=1) == ("a", 2**63 - 1, 1.0)
+
+
+def test_a_class_derives_from_a_host_class_and_can_be_subclassed():
+    class Base(abc.ABC):
+        seen = []
+
+        def __init_subclass__(cls):
+            Base.seen.append(cls.name)
+
+        def __init__(self, colour):
+            self.colour = colour
+
+        @abc.abstractmethod
+        def increment(self): ...
+
+    class Doubler(probe.derive_counter(Base)):
+        name = "doubler"
+
+        def increment(self):
+            return 2 * super().increment()
+
+    counter = Doubler(colour="red")
+    assert (counter.increment(), counter.increment(), counter.colour) == (2, 4, "red")
+    assert Base.seen == ["counter", "doubler"]
+    counter._count = "something else"
+    with pytest.raises(TypeError):
+        counter.increment()
+
+
+def test_records_and_enumerations_are_real():
+    first, second = probe.Record("a"), probe.Record(key="a")
+    assert dataclasses.asdict(first) == {"key": "a", "size": 3, "tags": []}
+    assert first == second and first.tags is not second.tags
+    assert probe.Colour("red") is probe.Colour.RED and f"{probe.Colour.GREEN}" == "green"
+
+
+@pytest.mark.parametrize("text", ["", "a\0b", "héllo", "中文文本", "a😀b\ud800c"], ids=ascii)
+@pytest.mark.parametrize("cut", [0, 2, -1, 99])
+def test_text_counts_code_points(text, cut):
+    assert probe.text_facts(text, cut) == (len(text), text[:cut], text[cut:], text, text)
+
+
+@pytest.mark.parametrize(
+    "error, handlers",
+    [
+        (LookupError, ["Exception"]),
+        (TimeoutError, ["Exception", "OSError", "TimeoutError"]),
+        (ssl.SSLCertVerificationError, ["Exception", "OSError", "ValueError"]),
+        (asyncio.CancelledError, ["CancelledError"]),
+        (KeyboardInterrupt, []),
+    ],
+)
+def test_handlers_catch_what_python_would(error, handlers):
+    def fail():
+        raise error
+
+    assert probe.handlers_for(fail) == handlers
+
+
+def test_cyclic_data_raises():
+    cycle = []
+    cycle.append(cycle)
+    with pytest.raises(RecursionError):
+        probe.depth_of(cycle)
+
+
+def test_the_host_exits_cleanly_while_daemon_threads_are_in_native_code():
+    code = """
+        import threading, time, support_probe
+        for work in (lambda: time.sleep(0.0001), lambda: sum(range(100))) * 2:
+            threading.Thread(target=support_probe.repeat_forever, args=[work], daemon=True).start()
+        time.sleep(0.02)
+    """
+    for _ in range(20):
+        child = run_python(code)
+        assert (child.returncode, child.stderr) == (0, "")

@@ -1,0 +1,224 @@
+"""Native coroutines must be indistinguishable from `async def` ones to asyncio."""
+
+import asyncio
+import contextlib
+import gc
+import inspect
+import sys
+import threading
+import weakref
+
+import pytest
+
+import support_probe as probe
+
+
+class Pause:
+    """Suspends once without an event loop, and notes what ended the wait."""
+
+    ended_by = None
+
+    def __await__(self):
+        try:
+            return (yield "paused")
+        except BaseException as error:
+            self.ended_by = type(error)
+            raise
+
+
+async def fail(error):
+    await asyncio.sleep(0)
+    raise error
+
+
+@pytest.mark.parametrize("value", [(1, 2), (), None, ValueError("a result"), StopIteration(3)])
+async def test_any_result_comes_back_as_it_is(value):
+    assert await probe.echo(value) is value
+    assert await probe.nested(asyncio.sleep(0, value), 2, []) is value
+    with pytest.raises(StopIteration) as stop:
+        probe.echo(value).send(None)
+    assert stop.value.value is value
+
+
+async def test_asyncio_accepts_it_and_it_starts_only_when_driven():
+    trail = []
+    coroutine = probe.nested(asyncio.sleep(0.01, "a"), 0, trail)
+    assert asyncio.iscoroutine(coroutine) and inspect.iscoroutinefunction(probe.nested)
+    assert trail == []
+    task = asyncio.create_task(coroutine)
+    assert "nested" in repr(task)
+    assert await asyncio.gather(task, probe.nested(probe.echo("b"), 1, [])) == ["a", "b"]
+    with pytest.raises(RuntimeError, match="cannot reuse"):
+        await coroutine
+
+
+async def test_exceptions_keep_identity_and_gain_causes():
+    error = KeyError("k")
+    with pytest.raises(KeyError) as raised:
+        await probe.nested(fail(error), 3, [])
+    assert raised.value is error
+    with pytest.raises(RuntimeError, match="wrapped: 'k'") as raised:
+        await probe.guarded(fail(error))
+    assert raised.value.__cause__ is error
+    with pytest.raises(TypeError, match="can't be used in 'await'"):
+        await probe.nested(5, 0, [])
+
+
+async def test_cancellation_unwinds_every_frame_and_passes_an_exception_handler():
+    trail, future = [], asyncio.get_running_loop().create_future()
+    task = asyncio.create_task(probe.guarded(probe.nested(future, 2, trail)))
+    await asyncio.sleep(0)
+    task.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await task
+    assert trail == [0, 1, 2] and future.cancelled() and task.cancelled()
+
+
+async def test_wait_for_times_out():
+    trail = []
+    with pytest.raises(TimeoutError):
+        await asyncio.wait_for(probe.nested(asyncio.sleep(60), 1, trail), 0.01)
+    assert trail == [0, 1]
+
+
+async def test_an_awaitable_may_absorb_what_is_thrown_and_return():
+    async def absorb():
+        with contextlib.suppress(KeyError):
+            await Pause()
+        return (1, 2)
+
+    coroutine = probe.nested(absorb(), 1, [])
+    coroutine.send(None)
+    with pytest.raises(StopIteration) as stop:
+        coroutine.throw(KeyError)
+    assert stop.value.value == (1, 2)
+
+
+def test_close_before_the_start_runs_nothing():
+    trail = []
+    coroutine = probe.nested(Pause(), 1, trail)
+    coroutine.close()
+    coroutine.close()
+    assert trail == []
+    with pytest.raises(RuntimeError, match="cannot reuse"):
+        coroutine.send(None)
+
+
+@pytest.mark.parametrize("explicitly", [True, False])
+def test_closing_or_dropping_during_a_wait_unwinds(explicitly):
+    trail, pause = [], Pause()
+    coroutine = probe.nested(pause, 2, trail)
+    assert coroutine.send(None) == "paused"
+    if explicitly:
+        coroutine.close()
+    else:
+        del coroutine
+    assert trail == [0, 1, 2] and pause.ended_by is GeneratorExit
+
+
+def test_misuse_raises_as_in_python():
+    with pytest.warns(RuntimeWarning, match="'echo' was never awaited"):
+        probe.echo(1)
+
+    coroutine = probe.stubborn(Pause(), Pause())
+    with pytest.raises(TypeError, match="just-started"):
+        coroutine.send(1)
+    coroutine.send(None)
+    with pytest.raises(RuntimeError, match="being awaited already"):
+        probe.nested(coroutine, 0, []).send(None)
+    with pytest.raises(RuntimeError, match="ignored GeneratorExit"):
+        coroutine.close()
+
+    async def re_enter():
+        selfish.send(None)
+
+    selfish = probe.nested(re_enter(), 0, [])
+    with pytest.raises(ValueError, match="already executing"):
+        selfish.send(None)
+
+
+async def test_a_million_ready_awaits_do_not_grow_the_stack():
+    assert await probe.count_up(1_000_000) == 1_000_000
+
+
+@pytest.mark.parametrize(
+    "error, swallow", [(None, False), (KeyError(), False), (KeyError(), True)], ids=repr
+)
+async def test_with_blocks(error, swallow):
+    seen = []
+
+    class Manager:
+        def __enter__(self):
+            return "entered"
+
+        def __exit__(self, kind, value, traceback):
+            seen.append(value)
+            return swallow
+
+        async def __aenter__(self):
+            return await asyncio.sleep(0, "entered")
+
+        async def __aexit__(self, *exception):
+            return await asyncio.sleep(0, self.__exit__(*exception))
+
+    def body(entered):
+        if error:
+            raise error
+        return entered
+
+    async def async_body(entered):
+        return body(await asyncio.sleep(0, entered))
+
+    if error and not swallow:
+        with pytest.raises(KeyError):
+            await probe.inside(Manager(), async_body)
+        with pytest.raises(KeyError):
+            probe.inside_sync(Manager(), body)
+    else:
+        expected = None if error else "entered"
+        assert await probe.inside(Manager(), async_body) == expected
+        assert probe.inside_sync(Manager(), body) == expected
+    assert seen == [error, error]
+
+
+async def test_async_with_is_left_on_cancellation():
+    lock = asyncio.Lock()
+    task = asyncio.create_task(probe.inside(lock, lambda _: asyncio.sleep(60)))
+    await asyncio.sleep(0)
+    assert lock.locked()
+    task.cancel()
+    await asyncio.wait([task])
+    assert task.cancelled() and not lock.locked()
+
+
+async def test_async_for_and_the_thread_pool():
+    async def items():
+        yield None
+        yield await asyncio.sleep(0, 2)
+
+    assert await probe.collect(items()) == [None, 2]
+    assert await probe.off_loop(threading.get_ident) != threading.get_ident()
+
+
+async def test_no_reference_is_left_behind():
+    token, error = object(), KeyError()
+    before = sys.getrefcount(token), sys.getrefcount(error)
+    for _ in range(50):
+        await probe.nested(asyncio.sleep(0, token), 2, [token])
+        with contextlib.suppress(RuntimeError):
+            await probe.guarded(fail(error))
+        probe.nested(Pause(), 2, [token]).send(None)
+        probe.echo(token).close()
+    error.__traceback__ = None
+    gc.collect()
+    assert (sys.getrefcount(token), sys.getrefcount(error)) == before
+
+
+def test_a_cycle_through_the_awaited_object_is_collected():
+    pause = Pause()
+    pause.owner = probe.nested(pause, 1, [])
+    pause.owner.send(None)
+    alive = weakref.ref(pause)
+    del pause
+    gc.collect()
+    assert alive() is None

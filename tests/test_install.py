@@ -1,0 +1,54 @@
+"""What `./run install` writes is the modules alone, and each works without the rest."""
+
+import shutil
+import subprocess
+import sysconfig
+from pathlib import Path
+
+import pytest
+
+from tests.isolated import run_python
+
+ROOT = Path(__file__).parent.parent
+SUFFIX = sysconfig.get_config_var("EXT_SUFFIX")
+
+BARE_HOST = {
+    "core/__init__.py": "",
+    "core/logger.py": "from logging import getLogger as get_logger",
+    "aiskills/__init__.py": "",
+    "aiskills/base.py": """
+import abc
+from types import SimpleNamespace as SkillParameter, SimpleNamespace as SkillResult
+class Skill(abc.ABC):
+    @abc.abstractmethod
+    async def execute(self, **kwargs): ...
+""",
+}
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory):
+    tree = tmp_path_factory.mktemp("installed")
+    subprocess.run([ROOT / "run", "install", tree], check=True, capture_output=True)
+    return tree
+
+
+def test_only_the_modules_are_written(installed):
+    sources = ROOT / "src"
+    expected = {f"{p.parent.relative_to(sources)}{SUFFIX}" for p in sources.glob("*/*/module.cpp")}
+    written = {str(p.relative_to(installed)) for p in installed.rglob("*") if p.is_file()}
+    assert written == expected
+
+
+def test_a_module_works_alone_in_a_bare_host(installed, tmp_path):
+    for name, source in BARE_HOST.items():
+        (tmp_path / name).parent.mkdir(exist_ok=True)
+        (tmp_path / name).write_text(source)
+    shutil.copy(installed / f"aiskills/mail_tool{SUFFIX}", tmp_path / "aiskills")
+    code = """
+        import asyncio
+        from aiskills.mail_tool import EmailSkill
+        print(asyncio.run(EmailSkill().execute(action="check")).success)
+    """
+    child = run_python(code, PYTHONPATH=str(tmp_path))
+    assert (child.returncode, child.stdout, child.stderr) == (0, "False\n", "")
