@@ -17,7 +17,13 @@ class SmtpConfig:
 
 
 @dataclass
+class MemoryConfig:
+    max_session: int = 50
+
+
+@dataclass
 class AppConfig:
+    memory: MemoryConfig = field(default_factory=MemoryConfig)
     smtp: SmtpConfig = field(default_factory=SmtpConfig)
 
 
