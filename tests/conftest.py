@@ -4,6 +4,7 @@ import pytest
 
 import config
 from tests.peers.http import HttpPeer
+from tests.peers.model import ModelPeer
 from tests.peers.smtp import SmtpPeer
 from tests.peers.tls import Authority
 
@@ -61,3 +62,9 @@ def smtp():
 def http():
     """Starts HTTP servers, with the arguments of HttpPeer, that last until the test ends."""
     yield from _peers(HttpPeer)
+
+
+@pytest.fixture
+def model():
+    """Starts model endpoints, with the arguments of ModelPeer, that last until the test ends."""
+    yield from _peers(ModelPeer)
