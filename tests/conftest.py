@@ -12,6 +12,12 @@ from tests.peers.tls import Authority
 # tests start must not inherit it; tests.isolated hands it on to those that load our modules.
 os.environ["SANITIZER_PRELOAD"] = os.environ.pop("LD_PRELOAD", "")
 
+# core.package_doctor installs whatever it misses, gigabytes of it, and other modules call it. So a
+# pip that a test starts, on purpose or not, has nowhere to install from.
+for setting in [name for name in os.environ if name.startswith("PIP_")]:
+    del os.environ[setting]
+os.environ.update(PIP_NO_INDEX="1", PIP_CONFIG_FILE=os.devnull)
+
 
 @pytest.fixture(autouse=True)
 def home(tmp_path_factory, monkeypatch):
