@@ -9,12 +9,18 @@
 namespace orvalle {
 namespace {
 
+using Step = std::function<void(const Path& temporary)>;
+
 constexpr int kOwnerOnly = 0600;
 constexpr int kByUmask = 0666;
 
 std::optional<int> permissions_of(const Path& file) {
   if (!file.is_file()) return std::nullopt;
   return file.call("stat").attr("st_mode").as<int>() & 07777;
+}
+
+std::optional<int> mode_for(const Path& target, Access access) {
+  return access == Access::keep ? permissions_of(target) : kOwnerOnly;
 }
 
 // Errors name the target: the temporary file means nothing to the caller.
@@ -28,11 +34,11 @@ Value create_exclusively(const Path& temporary, int mode, const Path& target) {
 }
 
 // Fills and syncs a temporary file beside `target`, then has `commit` put it in place.
-void stage(const Path& target, Access access, const std::function<void(const Path&)>& fill,
-           const std::function<void(const Path&)>& commit) {
+void stage(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill,
+           const Step& commit) {
   const Value os = library("os");
-  const Path temporary = target.parent() / format(".{}.tmp", os.call("urandom", 8).call("hex"));
-  const std::optional<int> mode = access == Access::keep ? permissions_of(target) : kOwnerOnly;
+  const Path temporary =
+      target.parent() / format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
 
   const Value descriptor = create_exclusively(temporary, mode ? kOwnerOnly : kByUmask, target);
   const Finally clean_up([&] {
@@ -45,6 +51,11 @@ void stage(const Path& target, Access access, const std::function<void(const Pat
   commit(temporary);
 }
 
+void replace(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill) {
+  const Path file = target.is_symlink() ? target.resolve() : target;
+  stage(file, mode, prefix, fill, [&](const Path& temporary) { temporary.rename_to(file); });
+}
+
 auto writer_of(const Bytes& content) {
   return [&content](const Path& file) { file.call("write_bytes", content); };
 }
@@ -52,17 +63,21 @@ auto writer_of(const Bytes& content) {
 }  // namespace
 
 void replace_file(const Path& target, const std::function<void(const Path&)>& fill, Access access) {
-  const Path file = target.is_symlink() ? target.resolve() : target;
-  stage(file, access, fill, [&](const Path& temporary) { temporary.rename_to(file); });
+  replace(target, mode_for(target, access), ".", fill);
 }
 
-void write_file(const Path& target, const Bytes& content, Access access) {
-  replace_file(target, writer_of(content), access);
+void write_file(const Path& target, const Bytes& content, Access access, const char* prefix) {
+  replace(target, mode_for(target, access), prefix, writer_of(content));
+}
+
+void copy_file(const Path& source, const Path& target, const char* prefix) {
+  replace(target, permissions_of(source), prefix,
+          [&](const Path& temporary) { library("shutil").call("copy2", source, temporary); });
 }
 
 bool create_file(const Path& target, const Bytes& content, Access access) {
   try {
-    stage(target, access, writer_of(content),
+    stage(target, mode_for(target, access), ".", writer_of(content),
           [&](const Path& temporary) { library("os").call("link", temporary, target); });
     return true;
   } catch (const OSError& error) {

@@ -20,7 +20,12 @@ enum class Access {
 void replace_file(const Path& target, const std::function<void(const Path&)>& fill,
                   Access access = Access::keep);
 
-void write_file(const Path& target, const Bytes& content, Access access = Access::keep);
+// The temporary file's name is `prefix`, a random part and ".tmp".
+void write_file(const Path& target, const Bytes& content, Access access = Access::keep,
+                const char* prefix = ".");
+
+// The copy gets the permission bits and the times of `source`.
+void copy_file(const Path& source, const Path& target, const char* prefix = ".");
 
 // Like write_file, but never replaces: false when `target` already exists.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);

@@ -9,6 +9,8 @@ bool is_space(char32_t c) noexcept;
 bool is_decimal(char32_t c) noexcept;
 bool is_alpha(char32_t c) noexcept;
 bool is_alnum(char32_t c) noexcept;
+bool is_lower(char32_t c) noexcept;
+bool is_upper(char32_t c) noexcept;
 }  // namespace detail
 
 constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
@@ -36,6 +38,14 @@ inline bool is_alpha(char32_t c) noexcept {
 
 inline bool is_alnum(char32_t c) noexcept {
   return c < 0x80 ? is_ascii_alnum(c) : detail::is_alnum(c);
+}
+
+inline bool is_lower(char32_t c) noexcept {
+  return c < 0x80 ? is_ascii_lower(c) : detail::is_lower(c);
+}
+
+inline bool is_upper(char32_t c) noexcept {
+  return c < 0x80 ? is_ascii_upper(c) : detail::is_upper(c);
 }
 
 // \w
