@@ -12,4 +12,10 @@ Text local_time(const char* pattern) {
   return library("datetime").attr("datetime").call("now").call("strftime", pattern).as<Text>();
 }
 
+Text iso_time(std::optional<double> moment) {
+  const Value datetime = library("datetime").attr("datetime");
+  const Value local = moment ? datetime.call("fromtimestamp", *moment) : datetime.call("now");
+  return local.call("isoformat").as<Text>();
+}
+
 }  // namespace orvalle

@@ -13,4 +13,7 @@ double unix_time();  // time.time()
 // The local date and time in a strftime format.
 Text local_time(const char* pattern = "%Y-%m-%d %H:%M:%S");
 
+// The local date and time in ISO 8601 without a zone: now, or at a Unix time.
+Text iso_time(std::optional<double> moment = std::nullopt);
+
 }  // namespace orvalle
