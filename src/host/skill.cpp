@@ -23,7 +23,7 @@ Value SkillResult::to_python() const {
   pass("message", message);
   pass("output", output);
   pass("error", error);
-  pass("data", data);
+  if (always_data || !data.is_none()) fields.set("data", data);
   pass("files", files);
   return framework("SkillResult")(spread(fields));
 }

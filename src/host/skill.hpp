@@ -25,6 +25,7 @@ struct SkillResult {
   Value error;
   Value data;
   Value files;
+  bool always_data = false;  // passes `data` even when it is None
 
   static SkillResult failure(Text error) { return {.success = false, .error = std::move(error)}; }
   Value to_python() const;

@@ -16,6 +16,11 @@ Class& Class::attr(const char* name, const Value& value) {
   return *this;
 }
 
+Class& Class::method_doc(const char* name, const char* text) {
+  body_[name].set_attr("__doc__", text);
+  return *this;
+}
+
 Class& Class::field(const char* name, const Value& type) {
   annotations_.set(name, type);
   return *this;

@@ -45,6 +45,9 @@ class Class {
     return decorate("property", name, make_function(qualify(name), getter, "self"_a));
   }
 
+  // The documentation text of a method that `def` has declared.
+  [[nodiscard]] Class& method_doc(const char* name, const char* text);
+
   // Any field makes the class a dataclass. `type` is its annotation, such as builtin("str").
   [[nodiscard]] Class& field(const char* name, const Value& type);
   [[nodiscard]] Class& field(const char* name, const Value& type, const Value& fallback);

@@ -39,6 +39,7 @@ Text Path::read_text(const char* errors) const {
 
 void Path::make_directories() const { call("mkdir", "parents"_a = true, "exist_ok"_a = true); }
 void Path::remove_file() const { call("unlink", "missing_ok"_a = true); }
+void Path::remove_tree() const { library("shutil").call("rmtree", *this); }
 void Path::rename_to(const Path& target) const { call("replace", target); }
 
 bool is_plain_file_name(const Text& name) {

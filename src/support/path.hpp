@@ -36,6 +36,7 @@ class Path : public Value {
   Text read_text(const char* errors = "strict") const;  // UTF-8, with universal newlines
   void make_directories() const;                        // an existing directory is no error
   void remove_file() const;                             // a missing file is no error
+  void remove_tree() const;                             // a directory and all below it
   void rename_to(const Path& target) const;             // replaces the target
 
  private:

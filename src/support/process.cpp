@@ -10,11 +10,13 @@ namespace {
 // How long a killed child's pipes may stay open; a descendant that left the group can hold them.
 constexpr double kReapSeconds = 2;
 
-ProcessOutput output_of(const Value& status, const Value& out, const Value& err) {
-  const auto decode = [](const Value& stream) {
-    return stream.is_none() ? Text() : stream.as<Bytes>().decode("replace");
-  };
-  return {status.as<int>(), decode(out), decode(err)};
+RawProcessOutput output_of(const Value& status, const Value& out, const Value& err) {
+  const auto bytes = [](const Value& stream) { return stream.or_else(Bytes()).as<Bytes>(); };
+  return {status.as<int>(), bytes(out), bytes(err)};
+}
+
+ProcessOutput decoded(const RawProcessOutput& raw) {
+  return {raw.status, raw.out.decode("replace"), raw.err.decode("replace")};
 }
 
 Map piped(const Map& options) {
@@ -31,7 +33,7 @@ Map in_own_session(const Map& options) {
 }
 
 // Awaits the process's end and both its streams, however the wait is left.
-Task<ProcessOutput> supervise(Value process, Value seconds) {
+Task<RawProcessOutput> supervise(Value process, Value seconds) {
   Value failure;
   try {
     const Value streams = co_await asyncio::wait_for(process.call("communicate"), seconds);
@@ -54,7 +56,7 @@ ProcessOutput run_process(const Value& command, const Value& seconds, const Map&
   const Value done =
       library("subprocess")
           .call("run", command, "capture_output"_a = true, "timeout"_a = seconds, spread(options));
-  return output_of(done.attr("returncode"), done.attr("stdout"), done.attr("stderr"));
+  return decoded(output_of(done.attr("returncode"), done.attr("stdout"), done.attr("stderr")));
 }
 
 bool timed_out(const BaseException& error) {
@@ -67,6 +69,11 @@ Value start_program(const List& command, const Map& options) {
 }
 
 Task<ProcessOutput> run_program(List command, Value seconds, Map options) {
+  const RawProcessOutput raw = co_await run_program_raw(command, seconds, options);
+  co_return decoded(raw);
+}
+
+Task<RawProcessOutput> run_program_raw(List command, Value seconds, Map options) {
   const Value process = co_await start_program(command, in_own_session(options));
   co_return co_await supervise(process, seconds);
 }
@@ -74,7 +81,8 @@ Task<ProcessOutput> run_program(List command, Value seconds, Map options) {
 Task<ProcessOutput> run_shell(Value command_line, Value seconds, Map options) {
   const Value process = co_await library("asyncio").call("create_subprocess_shell", command_line,
                                                          spread(in_own_session(options)));
-  co_return co_await supervise(process, seconds);
+  const RawProcessOutput raw = co_await supervise(process, seconds);
+  co_return decoded(raw);
 }
 
 }  // namespace orvalle

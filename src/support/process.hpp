@@ -15,6 +15,13 @@ struct ProcessOutput {
   Text err;
 };
 
+// The streams as the child wrote them.
+struct RawProcessOutput {
+  int status;
+  Bytes out;
+  Bytes err;
+};
+
 // Runs `command`, a list of arguments, and blocks until it ends. `options` are further keywords of
 // subprocess.run. A missing program throws FileNotFoundError; for a time-out see timed_out.
 ProcessOutput run_process(const Value& command, const Value& seconds, const Map& options = {});
@@ -24,6 +31,7 @@ bool timed_out(const BaseException& error);
 // session of its own; on a time-out (TimeoutError) or a cancellation its whole process group is
 // killed. `options` are further keywords of asyncio's create_subprocess functions.
 Task<ProcessOutput> run_program(List command, Value seconds, Map options = {});
+Task<RawProcessOutput> run_program_raw(List command, Value seconds, Map options = {});
 Task<ProcessOutput> run_shell(Value command_line, Value seconds, Map options = {});
 
 // asyncio.create_subprocess_exec with both output streams piped: an awaitable of the process.
