@@ -15,10 +15,12 @@ Value request_llm_client() {
   }
 }
 
+Value chat_message(const char* role, const Value& content) {
+  return import_from("core.llm", "Message")("role"_a = role, "content"_a = content);
+}
+
 List chat_messages(const Value& system, const Value& user) {
-  const Value message = import_from("core.llm", "Message");
-  return {message("role"_a = "system", "content"_a = system),
-          message("role"_a = "user", "content"_a = user)};
+  return {chat_message("system", system), chat_message("user", user)};
 }
 
 }  // namespace orvalle::host

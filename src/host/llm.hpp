@@ -12,6 +12,8 @@ Value global_llm_client();  // None when the application has none
 // client, or no framework.
 Value request_llm_client();
 
+Value chat_message(const char* role, const Value& content);  // a `Message`
+
 // The two `Message`s that open an exchange: the system's and the user's.
 List chat_messages(const Value& system, const Value& user);
 
