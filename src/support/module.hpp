@@ -20,6 +20,7 @@ class Module : public Value {
   explicit Module(Value module) : Value(std::move(module)) {}
 
   void doc(const char* text) const { set_attr("__doc__", text); }
+  void doc(const char* name, const char* text) const { attr(name).set_attr("__doc__", text); }
 
   template <class Function, class... Parameters>
   void def(const char* name, Function function, Parameters... parameters) const {
