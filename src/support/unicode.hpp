@@ -11,6 +11,7 @@ bool is_alpha(char32_t c) noexcept;
 bool is_alnum(char32_t c) noexcept;
 bool is_lower(char32_t c) noexcept;
 bool is_upper(char32_t c) noexcept;
+char32_t to_lower(char32_t c) noexcept;
 }  // namespace detail
 
 constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
@@ -46,6 +47,11 @@ inline bool is_lower(char32_t c) noexcept {
 
 inline bool is_upper(char32_t c) noexcept {
   return c < 0x80 ? is_ascii_upper(c) : detail::is_upper(c);
+}
+
+// The first character of str.lower for `c` standing alone.
+inline char32_t to_lower(char32_t c) noexcept {
+  return c < 0x80 ? ascii_lower(c) : detail::to_lower(c);
 }
 
 // \w
