@@ -22,7 +22,34 @@ class MemoryConfig:
 
 
 @dataclass
+class LlmConfig:
+    provider: str = "openai"
+    api_key: str = ""
+    base_url: str = ""
+    model: str = ""
+    temperature: float = 0.7
+    max_tokens: int = 4096
+    timeout: int = 60
+    max_retries: int = 0
+    reasoning: bool = False
+    anthropic_api_key: str = ""
+    context_window: int = 128_000
+
+
+@dataclass
+class ModelEntry:
+    provider: str = ""
+    api_key: str = ""
+    base_url: str = ""
+    model: str = ""
+    enabled: bool = True
+    is_global_fallback: bool = False
+
+
+@dataclass
 class AppConfig:
+    llm: LlmConfig = field(default_factory=LlmConfig)
+    models_library: list[ModelEntry] = field(default_factory=list)
     memory: MemoryConfig = field(default_factory=MemoryConfig)
     smtp: SmtpConfig = field(default_factory=SmtpConfig)
 
