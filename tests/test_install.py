@@ -1,16 +1,18 @@
-"""What `./run install` writes is the modules alone, and each works without the rest."""
+"""What `./run install` writes is the modules and one launcher, and each works without the rest."""
 
 import shutil
 import subprocess
+import sys
 import sysconfig
 from pathlib import Path
 
 import pytest
 
-from tests.isolated import run_python
+from tests.isolated import python_environment, run_python
 
 ROOT = Path(__file__).parent.parent
 SUFFIX = sysconfig.get_config_var("EXT_SUFFIX")
+LAUNCHER = "scripts/run_slideshow_maker.py"
 
 BARE_HOST = {
     "core/__init__.py": "",
@@ -37,7 +39,7 @@ def test_only_the_modules_are_written(installed):
     sources = ROOT / "src"
     expected = {f"{p.parent.relative_to(sources)}{SUFFIX}" for p in sources.glob("*/*/module.cpp")}
     written = {str(p.relative_to(installed)) for p in installed.rglob("*") if p.is_file()}
-    assert written == expected
+    assert written == expected | {LAUNCHER}
 
 
 def test_a_module_works_alone_in_a_bare_host(installed, tmp_path):
@@ -52,3 +54,15 @@ def test_a_module_works_alone_in_a_bare_host(installed, tmp_path):
     """
     child = run_python(code, PYTHONPATH=str(tmp_path))
     assert (child.returncode, child.stdout, child.stderr) == (0, "False\n", "")
+
+
+def test_the_launcher_runs_the_slideshow_script_without_a_host(installed, tmp_path):
+    child = subprocess.run(
+        [sys.executable, installed / LAUNCHER],
+        cwd=tmp_path,
+        env=python_environment(PYTHONPATH=""),
+        capture_output=True,
+        text=True,
+    )
+    assert (child.returncode, child.stderr) == (1, "")
+    assert child.stdout.startswith("error: Mars asset images not found！\n")
