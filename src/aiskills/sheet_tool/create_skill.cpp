@@ -1,0 +1,130 @@
+#include "aiskills/sheet_tool/create_skill.hpp"
+
+#include "aiskills/sheet_tool/openpyxl.hpp"
+#include "aiskills/sheet_tool/report.hpp"
+#include "aiskills/sheet_tool/workbook_file.hpp"
+#include "support/errors.hpp"
+#include "support/json.hpp"
+#include "support/system.hpp"
+
+namespace orvalle::sheet_tool {
+namespace {
+
+using host::SkillResult;
+
+Text single_sheet(const Map& content) { return json::dump(Map{{"Sheet1", content}}); }
+
+// Models often send the description, or just its rows, in place of the whole argument object.
+Text sheets_from_raw_input(const Value& raw_input) {
+  Value parsed;
+  ignore_errors([&] { parsed = json::parse(raw_input.as<Text>()); });
+  if (parsed.is<Map>()) return raw_input.as<Text>();
+  if (parsed.is<List>() && parsed) return single_sheet({{"headers", List()}, {"rows", parsed}});
+  return {};
+}
+
+// Or they send the keys of one sheet as arguments of their own.
+Text sheets_from_keywords(const Map& call) {
+  const Map content;
+  for (const char* key : {"headers", "rows"}) {
+    if (const Value given = call.get(key)) {
+      content.set(key, given.is<List>() ? given : json::parse(given));
+    }
+  }
+  return content.empty() ? Text() : single_sheet(content);
+}
+
+// Nothing when the call holds no description anywhere; throws when it holds one that is not JSON.
+std::optional<Value> find_description(Value sheets, const Map& call) {
+  if (!sheets) sheets = sheets_from_raw_input(call.get("raw_input"));
+  if (!sheets) sheets = sheets_from_keywords(call);
+  if (!sheets) return std::nullopt;
+  return std::optional<Value>(std::in_place, json::parse(sheets));
+}
+
+// Named after the time, and numbered when that second already has a report.
+Path unused_report_file(const Path& directory) {
+  const std::int64_t seconds = Value(unix_time()).to_int();
+  Path file = directory / format("report_{}.xlsx", seconds);
+  for (int number = 1; file.exists() || file.is_symlink(); ++number) {
+    file = directory / format("report_{}_{}.xlsx", seconds, number);
+  }
+  return file;
+}
+
+Path output_file(const Value& output_path, const Value& agent_path) {
+  if (output_path && !output_path.str().strip().empty()) return locate(output_path);
+  return unused_report_file(Path(this_module().call("get_agent_userfiles_dir", agent_path)));
+}
+
+SkillResult generate(const Map& description, const Value& title, const Path& file) {
+  file.parent().make_directories();
+  const Report report = build_report(description, title);
+  save(report.workbook, file);
+  const Value sheets = report.workbook.attr("sheetnames");
+  return {.success = true,
+          .message = format("Excel file generated: {} ({} worksheets, {} rows of data)", file,
+                            sheets.size(), report.data_rows),
+          .data = Map{{"path", file.str()}, {"sheets", sheets}, {"total_rows", report.data_rows}},
+          .files = List{file.str()}};
+}
+
+}  // namespace
+
+host::SkillInfo create_skill_info() {
+  return {
+      .name = "xlsx-create",
+      .description =
+          "Generate Excel (XLSX) spreadsheet file。Supports multiple worksheets, headers, data rows, "
+          "formulas、Freeze panes, auto-filter, column width settings。"
+          "【Important】Required to provide sheets parameter（JSON string），FormatFor："
+          R"({"Worksheet name": {"headers":["Column name1","Column name2"], )"
+          R"("rows":[["Value1","Value2"],["Value3","Value4"]]}}。)"
+          "Parameter output_path specifies output file path，Default in working directory。",
+      .category = "doc",
+      .dangerous = true,
+      .parameters = {
+          {.name = "sheets",
+           .type = "string",
+           .description =
+               "【Required】Worksheet data（JSON string）。Format: "
+               R"('{"Sheet1":{"headers":["Name","Age"],"rows":[["Alice",25],["Bob",30]]}}'。)"
+               "headers=column name array, rows=2D array。"
+               "Optional: col_widths, formulas, freeze_panes, auto_filter",
+           .required = true},
+          {.name = "output_path",
+           .type = "string",
+           .description = "Output file path(if /tmp/report.xlsx)",
+           .fallback = ""},
+          {.name = "title", .type = "string", .description = "Document title", .fallback = ""},
+      }};
+}
+
+Task<SkillResult> execute_create(Value /*self*/, Value sheets, Value output_path, Value title,
+                                 Map call) {
+  if (!has_openpyxl()) co_return SkillResult::failure(kInstallOpenpyxl);
+
+  std::optional<Value> description;
+  try {
+    description = find_description(sheets, call);
+  } catch (const Exception& error) {
+    co_return SkillResult::failure(format("sheets JSON Parse failed: {}", error));
+  }
+  if (!description.has_value()) {
+    co_return SkillResult::failure(
+        "Missing required parameter: sheets。Please provide JSON format worksheet data，"
+        R"(For example: {"Sheet1":{"headers":["Name","Age"],"rows":[["Alice",25]]}})");
+  }
+  if (!description->is<Map>()) {
+    co_return SkillResult::failure("sheets must be a JSON object (key=worksheet name)");
+  }
+
+  try {
+    const Path file = output_file(output_path, call.get("_agent_path", ""));
+    co_return generate(description->as<Map>(), title, file);
+  } catch (const Exception& error) {
+    co_return SkillResult::failure(format("XLSX Generation failed: {}", error));
+  }
+}
+
+}  // namespace orvalle::sheet_tool

@@ -1,0 +1,22 @@
+// A workbook on disk: how the skills name it, find it and write it.
+#pragma once
+
+#include "host/skill.hpp"
+#include "support/path.hpp"
+
+namespace orvalle::sheet_tool {
+
+// The parameters by which a model names an existing workbook and one of its sheets.
+host::SkillParameter path_parameter();
+host::SkillParameter sheet_parameter();
+
+// Absolute, with "~" expanded and links followed.
+inline Path locate(const Value& path) { return Path(path).expand_user().resolve(); }
+
+// `path` as the caller wrote it.
+host::SkillResult no_such_file(const Value& path);
+
+// Writes the whole workbook or, on failure, leaves `file` as it was.
+void save(const Value& workbook, const Path& file);
+
+}  // namespace orvalle::sheet_tool
