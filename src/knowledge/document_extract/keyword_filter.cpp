@@ -37,9 +37,15 @@ KeywordFilter::KeywordFilter(const Text& keyword_lower) {
 template <class Unit>
 bool KeywordFilter::scan(std::span<const Unit> text) const {
   const std::size_t length = probe_.size();
+  const char32_t wanted = probe_.back();
   for (std::size_t end = length; end <= text.size();) {
-    const char32_t last = fold(text[end - 1]);
-    if (last == probe_.back() &&
+    char32_t last = fold(text[end - 1]);
+    // The usual step has a loop of its own, in which no address has to wait for the table.
+    while (shift_[last & 0xFF] == length && last != wanted) {
+      if ((end += length) > text.size()) return false;
+      last = fold(text[end - 1]);
+    }
+    if (last == wanted &&
         std::ranges::equal(text.subspan(end - length, length), probe_, {}, fold)) {
       return true;
     }
