@@ -1,0 +1,70 @@
+#include "core/settings_guard/diff.hpp"
+
+#include "core/settings_guard/config_file.hpp"
+#include "support/errors.hpp"
+#include "support/files.hpp"
+
+namespace orvalle::settings_guard {
+namespace {
+
+Value sorted(const Value& items) { return builtin("sorted")(items); }
+
+struct Differences {
+  List changed;
+  List added;
+  List removed;
+
+  void compare(const Value& before, const Value& after, const Text& path) const {
+    const RecursionGuard depth;
+    if (before.is<Map>() && after.is<Map>()) return compare_members(before, after, path);
+    const bool are_lists = before.is<List>() && after.is<List>();
+    if (are_lists && before.size() == after.size()) return compare_elements(before, after, path);
+    if (are_lists || before != after) changed.append(path.or_else("root"));
+  }
+
+  void compare_members(const Value& before, const Value& after, const Text& path) const {
+    for (const Value& key : sorted(set_from(before).call("union", after))) {
+      const Text member = path.empty() ? key.str() : path + "." + key.str();
+      if (!before.contains(key)) {
+        added.append(member);
+      } else if (!after.contains(key)) {
+        removed.append(member);
+      } else {
+        compare(before[key], after[key], member);
+      }
+    }
+  }
+
+  void compare_elements(const Value& before, const Value& after, const Text& path) const {
+    for (std::size_t index = 0; index < before.size(); ++index) {
+      compare(before[index], after[index], format("{}[{}]", path, index));
+    }
+  }
+};
+
+Value saved_config(const Path& file) {
+  try {
+    return read_json(file);
+  } catch (const OSError&) {
+  } catch (const ValueError&) {
+  }
+  return Map();
+}
+
+}  // namespace
+
+Map diff_with_file(const Value& self, const Value& proposed) {
+  const auto [changed, added, removed] = Differences();
+  self.call("_diff_recursive", saved_config(config_file(self)), proposed, "", changed, added,
+            removed);
+  return {{"changed_keys", sorted(changed)},
+          {"added_keys", sorted(added)},
+          {"removed_keys", sorted(removed)}};
+}
+
+void diff_values(const Value& /*self*/, const Value& before, const Value& after, const Text& path,
+                 const List& changed, const List& added, const List& removed) {
+  Differences{changed, added, removed}.compare(before, after, path);
+}
+
+}  // namespace orvalle::settings_guard

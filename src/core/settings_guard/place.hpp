@@ -1,0 +1,34 @@
+// Where a walk stands in a configuration, such as chat_platforms[0].platform.
+//
+// A walk visits every value and reports few, so a Place is only a link to its parent on the stack;
+// the text is made when it is asked for. A Place must not outlive its parent.
+#pragma once
+
+#include "support/text.hpp"
+
+namespace orvalle::settings_guard {
+
+class Place {
+ public:
+  // What the top level is called. Its members go by their bare keys.
+  static constexpr const char* kTop = "root";
+
+  explicit Place(Text path) : step_(std::move(path)) {}
+
+  Place member(const Value& key) const { return {this, key, std::nullopt}; }
+  Place element(std::size_t index) const { return {this, None, index}; }
+
+  Text path() const;
+
+ private:
+  Place(const Place* parent, Value key, std::optional<std::size_t> index)
+      : parent_(parent), step_(std::move(key)), index_(index) {}
+
+  bool is_top() const { return !parent_ && step_ == kTop; }
+
+  const Place* parent_ = nullptr;
+  Value step_;  // a member's key, or the whole path of the place where the walk began
+  std::optional<std::size_t> index_;
+};
+
+}  // namespace orvalle::settings_guard

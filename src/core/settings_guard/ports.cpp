@@ -1,0 +1,101 @@
+#include "core/settings_guard/ports.hpp"
+
+#include <cmath>
+
+#include "core/settings_guard/place.hpp"
+#include "core/settings_guard/validation.hpp"
+#include "support/errors.hpp"
+#include "support/module.hpp"
+#include "support/unicode.hpp"
+
+namespace orvalle::settings_guard {
+namespace {
+
+struct Field {
+  const char* section;
+  const char* key;
+};
+
+constexpr Field kKnownFields[] = {
+    {"web", "port"}, {"web", "ssl_port"}, {"api_server", "port"}, {"server", "port"}};
+
+// Words end at whatever is not a letter, and where lower case turns to upper.
+bool is_port_key(const Text& key) {
+  const CodePoints characters = key.code_points();
+  std::u32string word;
+  const auto is_port = [&] { return word == U"port" || word == U"ports"; };
+  for (std::size_t at = 0; at < characters.size(); ++at) {
+    const char32_t c = characters[at];
+    const bool is_letter = unicode::is_alpha(c);
+    if (!is_letter || (at > 0 && unicode::is_upper(c) && unicode::is_lower(characters[at - 1]))) {
+      if (is_port()) return true;
+      word.clear();
+    }
+    if (is_letter) word += unicode::ascii_lower(c);
+  }
+  return is_port();
+}
+
+// Unlike str(), this does not refuse an integer of thousands of digits.
+Text in_decimal(const Value& integer) { return library("decimal").call("Decimal", integer).str(); }
+
+void check_port(const Text& path, const Value& port, const List& errors) {
+  if (!is_integer(port)) return errors.append(path + " Must be an integer");
+  const Value least = this_module().attr("MIN_PORT");
+  const Value most = this_module().attr("MAX_PORT");
+  if (port >= least && port <= most) return;
+  errors.append(
+      format("{} Value {} Exceeds valid port range ({}-{})", path, in_decimal(port), least, most));
+}
+
+// NaN and the infinities stay what they are.
+Value truncated(const Value& number) {
+  return number.is_float() && std::isfinite(number.to_float()) ? builtin("int")(number) : number;
+}
+
+struct PortScan {
+  List known_paths;
+  List errors;
+
+  void visit(const Value& map, const Place& place) const {
+    if (!map.is<Map>()) return;
+    const RecursionGuard depth;
+    for (const auto& [key, value] : map.items()) {
+      const Place member = place.member(key);
+      if (value.is_float() || is_integer(value)) {
+        if (key.is<Text>() && is_port_key(key.as<Text>())) check(member.path(), value);
+      } else if (value.is<List>()) {
+        std::size_t index = 0;
+        for (const Value& element : value) visit(element, member.element(index++));
+      } else {
+        visit(value, member);
+      }
+    }
+  }
+
+  void check(const Text& path, const Value& number) const {
+    if (!known_paths.contains(path)) check_port(path, truncated(number), errors);
+  }
+};
+
+}  // namespace
+
+void check_ports(const Value& self, const Value& config, const List& errors) {
+  const List known_fields;
+  for (const auto& [section, key] : kKnownFields) {
+    known_fields.append(tuple_of(section, key));
+    const Value settings = config.get(section);
+    const Value port = settings.is<Map>() ? settings.get(key) : None;
+    if (!port.is_none()) check_port(format("{}.{}", section, key), port, errors);
+  }
+  self.call("_scan_ports_recursive", config, Place::kTop, known_fields, errors);
+}
+
+void scan_ports(const Value& /*self*/, const Value& value, const Text& path,
+                const Value& known_fields, const List& errors) {
+  const PortScan scan{.errors = errors};
+  for (const Value& field : known_fields) scan.known_paths.append(join(".", field));
+  scan.visit(value, Place(path));
+}
+
+}  // namespace orvalle::settings_guard
