@@ -36,8 +36,10 @@ Found around(const CodePoints& text, std::size_t anchor, std::string_view before
 
 // Where one of `commands` ends, if it starts at `at` and no word character follows it.
 std::optional<std::size_t> command_end(const CodePoints& text, std::size_t at, Words commands) {
+  if (at == text.size()) return std::nullopt;
+  const char32_t initial = fold(text[at]);
   for (const std::string_view command : commands) {
-    if (!starts_at(text, at, command, Case::ignored)) continue;
+    if (initial != char32_t(command[0]) || !starts_at(text, at, command, Case::ignored)) continue;
     const std::size_t stop = at + command.size();
     if (stop == text.size() || !unicode::is_word(text[stop])) return stop;
   }
