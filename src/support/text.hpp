@@ -124,6 +124,7 @@ class TextBuilder {
 
   std::size_t size() const noexcept { return buffer_.size(); }
   Text build() const { return Text(buffer_); }
+  void clear() noexcept { buffer_.clear(); }  // keeps the memory for the next text
 
  private:
   std::u32string buffer_;

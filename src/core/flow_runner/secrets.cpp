@@ -1,0 +1,97 @@
+#include "core/flow_runner/secrets.hpp"
+
+#include <algorithm>
+
+#include "core/flow_runner/run_log.hpp"
+#include "host/utils.hpp"
+#include "support/errors.hpp"
+
+namespace orvalle::flow_runner {
+namespace {
+
+constexpr std::size_t kShortestHidden = 6;
+constexpr const char* kHidden = "***";
+
+std::size_t common_prefix(const Text& a, const Text& b) {
+  const CodePoints left = a.code_points();
+  const CodePoints right = b.code_points();
+  std::size_t length = 0;
+  while (length < left.size() && length < right.size() && left[length] == right[length]) ++length;
+  return length;
+}
+
+}  // namespace
+
+Map load_secrets(const Value& agent) {
+  const Map secrets;
+  const auto log = [&] { return RunLog(Map{{"secrets", secrets}}); };
+  try {
+    const Value store = import_from("core.secret_store", "SecretStore")();
+    secrets.update(store.call("get_all_secrets", "_global"));
+    secrets.update(store.call("get_all_secrets", agent));
+    if (!secrets.empty()) {
+      log().info("Loaded %d secrets into workflow context (agent=%s)", secrets.size(), agent);
+    }
+  } catch (const Exception& error) {
+    log().warning("Failed to load secret store: %s", error);
+  }
+  return secrets;
+}
+
+SecretMask::SecretMask(const Value& context) {
+  const Value secrets = context.is<Map>() ? context.get("secrets") : None;
+  if (!secrets.is<Map>()) return;
+  for (const auto& [name, value] : secrets.items()) {
+    Text secret = value.str();
+    if (secret.size() >= kShortestHidden) secrets_.push_back(std::move(secret));
+  }
+}
+
+std::vector<SecretMask::Stretch> SecretMask::find_in(const Text& text) const {
+  std::vector<Stretch> found;
+  for (const Text& secret : secrets_) {
+    for (auto start = text.find(secret); start; start = text.find(secret, found.back().stop)) {
+      found.push_back({*start, *start + secret.size()});
+    }
+  }
+  std::ranges::sort(found, {}, &Stretch::start);
+
+  std::vector<Stretch> joined;
+  for (const Stretch& stretch : found) {
+    if (!joined.empty() && stretch.start < joined.back().stop) {
+      joined.back().stop = std::max(joined.back().stop, stretch.stop);
+    } else {
+      joined.push_back(stretch);
+    }
+  }
+  return joined;
+}
+
+Text SecretMask::hide(const Text& text) const {
+  const std::vector<Stretch> stretches = find_in(text);
+  if (stretches.empty()) return text;
+  TextBuilder hidden;
+  std::size_t copied = 0;
+  for (const auto& [start, stop] : stretches) {
+    hidden.append(text, copied, start);
+    hidden += kHidden;
+    copied = stop;
+  }
+  hidden.append(text, copied, text.size());
+  return hidden.build();
+}
+
+Text SecretMask::excerpt(const Value& value, std::int64_t limit) const {
+  return host::truncate_str(hide(value.str()), limit);
+}
+
+Text SecretMask::shorten(const Text& text, std::int64_t limit) const {
+  const Text shortened = host::truncate_str(text, limit);
+  const std::size_t cut = common_prefix(text, shortened);  // the host decides where exactly
+  for (const auto& [start, stop] : find_in(text)) {
+    if (start < cut && cut < stop) return shortened.head(start) + kHidden + shortened.slice(cut);
+  }
+  return shortened;
+}
+
+}  // namespace orvalle::flow_runner

@@ -1,0 +1,124 @@
+import random
+import re
+import warnings
+
+import pytest
+
+from core import flow_runner
+from core.flow_runner import _safe_eval
+
+CONTEXT = {
+    "agentid": "7",
+    "variables": {
+        "n": 3,
+        "a.b": [1.0, "x"],
+        "none": None,
+        "tricky": r"{{now}}\1",
+        "名": "值\ud800",
+    },
+    "secrets": {"KEY": "k"},
+    "steps_results": {1: {"result": "ok", "error": None, "status": "success"}, -2: {"result": 0}},
+    "browser_page": None,
+}
+
+
+@pytest.mark.parametrize(
+    "template, rendered",
+    [
+        ("{{ steps.1.result }}/{{steps. +0_1 .status}}/{{steps.-2.result}}", "ok/success/0"),
+        ("{{steps.1}}{{steps.1.error}}{{steps.1.result.x}}{{steps.3.result}}{{steps..result}}", ""),
+        ("{{steps.000000000001.result}}{{steps." + "9" * 30 + ".result}}", "ok"),
+        ("{{variables.a.b}} {{variables.none}}{{variables.名}}", "[1.0, 'x'] 值\ud800"),
+        ("{{variables.tricky}}", r"{{now}}\1"),
+        ("{{agentid}} {{secrets.KEY}} {{browser_page}} {{now}}{{Agentid}}{{}}", "7 k None noon"),
+        ("{{agent\nid}} {{agentid}}}", "{{agent\nid}} 7}"),
+        pytest.param("{{" * 500_000, "{{" * 500_000, id="a megabyte of openings"),
+    ],
+)
+def test_placeholders(engine, monkeypatch, template, rendered):
+    monkeypatch.setattr(flow_runner, "timestamp", lambda: "noon")
+    assert engine._render_template(template, CONTEXT) == rendered
+
+
+def test_the_scanner_agrees_with_re(engine):
+    pieces = ["{", "}", "{{", "}}", "\n", "\r", " ", "\u3000", "a", "é", "😀", "\0"]
+    context, generator = {"a": "<A>", "{a": "<B>", "é": "<E>", "": "<>"}, random.Random(3)
+    for _ in range(20_000):
+        text = "".join(generator.choices(pieces, k=generator.randrange(12)))
+        expected = re.sub(r"\{\{(.*?)\}\}", lambda m: context.get(m[1].strip(), ""), text)
+        assert engine._render_template(text, context) == expected
+
+
+def test_only_a_missing_secret_and_a_bad_number_are_logged(engine, caplog):
+    engine._render_template("{{secrets.X}}{{variables.x}}{{steps.x.result}}", CONTEXT)
+    assert [(record.levelname, record.message) for record in caplog.records] == [
+        ("WARNING", "Template references secret {{secrets.X}} but not found (agent=7)"),
+        (
+            "DEBUG",
+            "Template rendering failed 'steps.x.result': invalid literal for int() with base 10: 'x'",
+        ),
+    ]
+
+
+def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
+    n = "{{variables.n}}"
+    params = {n: 3, "map": {"deep": {"n": n}}, "list": [n, {"n": n}, [n], None]}
+    rendered = engine._render_params(params, CONTEXT)
+    assert rendered == {n: 3, "map": {"deep": {"n": "3"}}, "list": ["3", {"n": n}, [n], None]}
+    assert params["list"][0] == n and rendered["list"][1] is params["list"][1]
+
+    params["map"] = params
+    with pytest.raises(RecursionError):
+        engine._render_params(params, CONTEXT)
+    with pytest.raises(AttributeError):
+        engine._render_params({"n": n}, {"variables": []})
+
+
+def test_a_value_may_empty_the_parameters_while_they_are_rendered(engine):
+    class Saboteur:
+        def __str__(self):
+            params["list"].clear()
+            params.clear()
+            return "x"
+
+    params = {"list": ["{{s}}", "b"], "later": "c"}
+    assert engine._render_params(params, {"s": Saboteur()}) == {"list": ["x", "b"], "later": "c"}
+
+
+MET = "Condition met (={}), continue execution"
+FAILED = "failed: Condition evaluation failed: "
+FORBIDDEN = FAILED + "Condition expression contains disallowed operation: "
+
+
+@pytest.mark.parametrize(
+    "expression, actions, start",
+    [
+        (" steps[1]['status'] == 'success' and 0 < variables['n'] % 2 <= 1", {}, MET.format(True)),
+        ("'{{steps.1.result}}' not in 'okay'", {}, "__STOP__"),
+        ("len is None", {"on_false": "next"}, MET.format(False)),
+        ("-1", {"on_true": "stop"}, "__STOP__"),
+        ("0", {"on_false": "STOP"}, MET.format(False)),
+        ("", {}, "failed: Condition expression cannot be empty"),
+        ("  ", {}, FAILED + "Condition expression syntax error: invalid syntax"),
+        ("not steps.keys or len(steps)", {}, FORBIDDEN + "Call(func=Name(id='len'"),
+        ("1 / 0 or ''.__class__", {}, FORBIDDEN + "Attribute("),
+        ("1 in (1, 2)", {}, FORBIDDEN + "Tuple("),
+        ("9 ** 9", {}, FORBIDDEN + "Pow()"),
+        ("'a' < 1", {}, FAILED + "'<' not supported"),
+        ("steps['1']", {}, "failed: '1'"),
+        ("secrets or open", {}, "failed: name 'secrets' is not defined"),
+        pytest.param("-" * 100_000 + "1", {}, "failed: ", id="too deep"),
+    ],
+)
+async def test_conditions(step, expression, actions, start):
+    assert (await step("condition", CONTEXT, expression=expression, **actions)).startswith(start)
+
+
+def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
+    with warnings.catch_warnings(action="error"):
+        assert _safe_eval("x * 2", {"x": "a"}) is True
+    with pytest.raises(NameError):
+        _safe_eval("open", {})
+    with pytest.raises(ValueError) as raised:
+        _safe_eval("1 +", {})
+    assert isinstance(raised.value.__cause__, SyntaxError)
