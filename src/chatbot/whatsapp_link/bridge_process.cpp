@@ -1,5 +1,7 @@
 #include "chatbot/whatsapp_link/bridge_process.hpp"
 
+#include <unistd.h>
+
 #include "chatbot/whatsapp_link/bridge_protocol.hpp"
 #include "support/asyncio.hpp"
 #include "support/path.hpp"
@@ -67,12 +69,18 @@ Task<> discard_output(Value child, Value reader) {
 }
 
 // Kills the child if it is still there, and closes our ends of its pipes, which a descendant could
-// otherwise keep open. asyncio has no public way to do the latter.
+// otherwise keep open. asyncio has no public way to close the output, and closing the child's whole
+// transport would race the loop for the exit status.
 void cut_off(const Value& child) {
   ignore_errors([&] {
     if (child.attr("returncode").is_none()) child.call("kill");
   });
-  ignore_errors([&] { child.attr("_transport").call("close"); });
+  ignore_errors([&] {
+    const Value transport = child.attr("_transport");
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO}) {
+      transport.call("get_pipe_transport", stream).call("close");
+    }
+  });
 }
 
 Task<> terminate(Value child) {
