@@ -47,9 +47,23 @@ class ModelEntry:
 
 
 @dataclass
+class SearchConfig:
+    balance_strategy: str = "round_robin"
+    cooldown_seconds: int = 300
+    fallback_on_failure: bool = True
+    aggregate_results: bool = False
+    max_engines_per_query: int = 2
+    engine_order: list[str] = field(default_factory=list)
+    disabled_engines: list[str] = field(default_factory=list)
+    academic_source_order: list[str] = field(default_factory=list)
+    disabled_academic_sources: list[str] = field(default_factory=list)
+
+
+@dataclass
 class AppConfig:
     llm: LlmConfig = field(default_factory=LlmConfig)
     models_library: list[ModelEntry] = field(default_factory=list)
+    search: SearchConfig = field(default_factory=SearchConfig)
     memory: MemoryConfig = field(default_factory=MemoryConfig)
     smtp: SmtpConfig = field(default_factory=SmtpConfig)
 

@@ -1,6 +1,7 @@
 // The host's loggers.
 #pragma once
 
+#include "support/errors.hpp"
 #include "support/module.hpp"
 
 namespace orvalle::host {
@@ -25,6 +26,12 @@ class Logger {
   template <class... Args>
   void error(const Args&... args) const {
     logger_.call("error", args...);
+  }
+
+  // An error line with the traceback of `cause`.
+  void error_with_trace(const Value& message, const BaseException& cause) const {
+    const Handling handling(cause);
+    error(message, "exc_info"_a = true);
   }
 
  private:

@@ -59,6 +59,16 @@ void raise(const Value& exception) {
   throw Raised<Exception>(exception);
 }
 
+Handling::Handling(const BaseException& error) {
+  if (PyObject* outer = PyThreadState_Get()->exc_info->exc_value) outer_ = Value::borrow(outer);
+  PyErr_SetHandledException(error.value().ptr());
+}
+
+Handling::~Handling() {
+  park_if_abandoned();
+  PyErr_SetHandledException(outer_.ptr());
+}
+
 RecursionGuard::RecursionGuard() {
   if (Py_EnterRecursiveCall("")) cpython::throw_pending();
 }

@@ -75,6 +75,20 @@ void ignore_errors(Action action) {
   }
 }
 
+// A C++ handler is invisible to Python. While a Handling lives, Python code sees `error` as it
+// would inside an `except` block, in sys.exception() for one. It must not be held across a
+// co_await.
+class Handling {
+ public:
+  explicit Handling(const BaseException& error);
+  ~Handling();
+  Handling(const Handling&) = delete;
+  Handling& operator=(const Handling&) = delete;
+
+ private:
+  Value outer_;
+};
+
 // Held by every function that recurses over a caller's data, so that cyclic or very deep input
 // raises RecursionError before the native stack runs out.
 class RecursionGuard {
