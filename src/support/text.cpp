@@ -28,6 +28,11 @@ Text::Text(std::u32string_view code_points)
     : Value(own(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, code_points.data(),
                                           std::ssize(code_points)))) {}
 
+Text::Text(const CodePoints& code_points)
+    : Value(own(code_points.visit([](auto units) {
+        return PyUnicode_FromKindAndData(sizeof(units[0]), units.data(), std::ssize(units));
+      }))) {}
+
 std::size_t Text::size() const noexcept { return PyUnicode_GET_LENGTH(ptr()); }
 
 CodePoints Text::code_points() const noexcept {
@@ -106,8 +111,25 @@ Text join(const Text& separator, const Value& texts) {
   return own_text(PyUnicode_Join(separator.ptr(), texts.ptr()));
 }
 
+template <class Unit>
+void TextBuilder::append(std::span<const Unit> units) {
+  if (sizeof(Unit) == 1 && wide_.empty()) {
+    narrow_.insert(narrow_.end(), units.begin(), units.end());
+    return;
+  }
+  wide_.insert(wide_.end(), narrow_.begin(), narrow_.end());
+  narrow_.clear();
+  wide_.insert(wide_.end(), units.begin(), units.end());
+}
+
 TextBuilder& TextBuilder::operator+=(char32_t code_point) {
-  buffer_ += code_point;
+  if (!wide_.empty()) {
+    wide_.push_back(code_point);
+  } else if (code_point <= 0xFF) {
+    narrow_.push_back(code_point);
+  } else {
+    append(std::span<const char32_t>(&code_point, 1));
+  }
   return *this;
 }
 
@@ -119,11 +141,17 @@ TextBuilder& TextBuilder::operator+=(const Text& text) {
 void TextBuilder::append(const Text& text, std::size_t start, std::size_t stop) {
   stop = std::min(stop, text.size());
   if (start >= stop) return;
-  const std::size_t filled = buffer_.size();
-  buffer_.resize(filled + stop - start);
-  text.code_points().visit([&](auto units) {
-    std::copy(units.begin() + start, units.begin() + stop, buffer_.begin() + filled);
-  });
+  text.code_points().visit([&](auto units) { append(units.subspan(start, stop - start)); });
+}
+
+Text TextBuilder::build() const {
+  if (wide_.empty()) return Text(CodePoints(narrow_.data(), narrow_.size(), 1));
+  return Text(std::u32string_view(wide_.data(), wide_.size()));
+}
+
+void TextBuilder::clear() noexcept {
+  narrow_.clear();
+  wide_.clear();
 }
 
 }  // namespace orvalle

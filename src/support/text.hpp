@@ -49,6 +49,7 @@ class Text : public Value {
   Text(std::string_view utf8) : Value(utf8) {}
   Text(const std::string& utf8) : Value(utf8) {}
   explicit Text(std::u32string_view code_points);
+  explicit Text(const CodePoints& code_points);
   Text(Unchecked, Value text) : Value(std::move(text)) {}
 
   std::size_t size() const noexcept;
@@ -122,12 +123,17 @@ class TextBuilder {
   TextBuilder& operator+=(const Text& text);
   void append(const Text& text, std::size_t start, std::size_t stop);
 
-  std::size_t size() const noexcept { return buffer_.size(); }
-  Text build() const { return Text(buffer_); }
-  void clear() noexcept { buffer_.clear(); }  // keeps the memory for the next text
+  std::size_t size() const noexcept { return narrow_.size() + wide_.size(); }
+  Text build() const;
+  void clear() noexcept;  // keeps the memory for the next text
 
  private:
-  std::u32string buffer_;
+  template <class Unit>
+  void append(std::span<const Unit> units);
+
+  // The text is in one of the two: most texts never need more than a byte for a code point.
+  std::vector<std::uint8_t> narrow_;
+  std::vector<char32_t> wide_;
 };
 
 }  // namespace orvalle

@@ -124,7 +124,9 @@ Value Value::type() const { return own(PyObject_Type(ptr())); }
 Text Value::type_name() const { return own(PyType_GetName(Py_TYPE(ptr()))).as<Text>(); }
 
 Value::operator bool() const { return object_ && check(PyObject_IsTrue(object_)); }
-Text Value::str() const { return own(PyObject_Str(ptr())).as<Text>(); }
+Text Value::str() const {
+  return {Unchecked{}, PyUnicode_CheckExact(ptr()) ? *this : own(PyObject_Str(ptr()))};
+}
 Text Value::repr() const { return own(PyObject_Repr(ptr())).as<Text>(); }
 
 std::int64_t Value::to_int() const {
