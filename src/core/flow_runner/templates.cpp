@@ -12,65 +12,74 @@ namespace {
 
 constexpr std::size_t kBraces = 2;
 
-// The stretch [start, stop) of a text: a placeholder's key, or a part of one.
-struct Key {
-  const Text* source;
-  std::size_t start;
-  std::size_t stop;
+// A placeholder's key, or a part of one: a view into the template, so that reading it copies
+// nothing.
+template <class Unit>
+class Key {
+ public:
+  explicit Key(std::span<const Unit> units) : units_(units) {}
 
-  Text text() const { return source->slice(start, stop); }
+  Text text() const { return Text(CodePoints(units_.data(), units_.size(), sizeof(Unit))); }
+
+  // The same as text(), but without a new string for the name that is nearly always meant.
+  Value to_name(const char* usual) const { return *this == usual ? Value(usual) : text(); }
 
   Key trimmed() const {
-    const CodePoints points = source->code_points();
-    Key key = *this;
-    while (key.start < key.stop && unicode::is_space(points[key.start])) ++key.start;
-    while (key.start < key.stop && unicode::is_space(points[key.stop - 1])) --key.stop;
-    return key;
+    std::span<const Unit> rest = units_;
+    while (!rest.empty() && unicode::is_space(rest.front())) rest = rest.subspan(1);
+    while (!rest.empty() && unicode::is_space(rest.back())) rest = rest.first(rest.size() - 1);
+    return Key(rest);
   }
 
   // The parts before and after the first dot.
   std::optional<std::pair<Key, Key>> split() const {
-    const std::size_t dot = source->code_points().visit([&](auto units) -> std::size_t {
-      return std::find(units.begin() + start, units.begin() + stop, '.') - units.begin();
-    });
-    if (dot == stop) return std::nullopt;
-    return {{{source, start, dot}, {source, dot + 1, stop}}};
+    const auto dot = std::ranges::find(units_, U'.');
+    if (dot == units_.end()) return std::nullopt;
+    return {{Key({units_.begin(), dot}), Key({dot + 1, units_.end()})}};
   }
 
   bool operator==(std::string_view word) const {
-    return stop - start == word.size() && source->code_points().visit([&](auto units) {
-      return std::equal(word.begin(), word.end(), units.begin() + start,
-                        [](char32_t a, char32_t b) { return a == b; });
-    });
+    return std::ranges::equal(
+        units_, std::span(reinterpret_cast<const std::uint8_t*>(word.data()), word.size()));
   }
 
   // Python's int(), without the detour through a new string for a few plain digits.
   Value to_int() const {
-    const CodePoints points = source->code_points();
-    std::int64_t number = 0;
-    std::size_t at = start;
-    for (; at < stop && at < start + 9 && unicode::is_ascii_digit(points[at]); ++at) {
-      number = number * 10 + (points[at] - '0');
-    }
-    return at == stop && at > start ? Value(number) : builtin("int")(text());
+    const bool is_plain = !units_.empty() && units_.size() < 10 &&
+                          std::ranges::all_of(units_, unicode::is_ascii_digit);
+    if (!is_plain) return builtin("int")(text());
+    int number = 0;
+    for (const Unit digit : units_) number = number * 10 + (digit - '0');
+    return number;
+  }
+
+ private:
+  std::span<const Unit> units_;
+};
+
+// Where a placeholder stands, its braces included.
+struct Placeholder {
+  std::size_t start;
+  std::size_t stop;
+
+  auto key_in(auto units) const {
+    return Key(units.subspan(start + kBraces, stop - start - 2 * kBraces)).trimmed();
   }
 };
 
-// What stands between the braces of the first placeholder at or after `from`.
-std::optional<Key> next_placeholder(const Text& text, std::size_t from) {
-  return text.code_points().visit([&](auto units) -> std::optional<Key> {
-    const auto doubled = [&](std::size_t at, char32_t brace) {
-      return units[at] == brace && units[at + 1] == brace;
-    };
-    for (std::size_t at = from; at + 1 < units.size(); ++at) {
-      if (!doubled(at, '{')) continue;
-      const std::size_t start = at + kBraces;
-      for (at = start; at + 1 < units.size() && units[at] != '\n'; ++at) {
-        if (doubled(at, '}')) return Key{&text, start, at};
-      }
+std::optional<Placeholder> next_placeholder(auto units, std::size_t from) {
+  const auto doubled = [&](std::size_t at, char32_t brace) {
+    return units[at] == brace && units[at + 1] == brace;
+  };
+  for (std::size_t at = from; at + 1 < units.size(); ++at) {
+    at = std::find(units.begin() + at, units.end() - 1, '{') - units.begin();
+    if (at + 1 == units.size() || !doubled(at, '{')) continue;
+    const std::size_t start = at;
+    for (at += kBraces; at + 1 < units.size() && units[at] != '\n'; ++at) {
+      if (doubled(at, '}')) return Placeholder{start, at + kBraces};
     }
-    return std::nullopt;
-  });
+  }
+  return std::nullopt;
 }
 
 class Renderer {
@@ -78,18 +87,18 @@ class Renderer {
   explicit Renderer(const Value& context) : context_(context) {}
 
   Text render(const Text& text) {
-    std::optional<Key> key = next_placeholder(text, 0);
-    if (!key) return text;
-    output_.clear();
-    std::size_t copied = 0;
-    do {
-      output_.append(text, copied, key->start - kBraces);
-      insert(key->trimmed());
-      copied = key->stop + kBraces;
-      key = next_placeholder(text, copied);
-    } while (key);
-    output_.append(text, copied, text.size());
-    return output_.build();
+    return text.code_points().visit([&](auto units) {
+      output_.clear();
+      std::size_t copied = 0;
+      while (const std::optional<Placeholder> found = next_placeholder(units, copied)) {
+        output_.append(text, copied, found->start);
+        insert(found->key_in(units));
+        copied = found->stop;
+      }
+      if (copied == 0) return text;
+      output_.append(text, copied, units.size());
+      return output_.build();
+    });
   }
 
   Map render_map(const Value& params) {
@@ -116,7 +125,7 @@ class Renderer {
     return rendered;
   }
 
-  void insert(const Key& key) {
+  void insert(const auto& key) {
     try {
       if (const Value value = resolve(key); !value.is_none()) output_ += value.str();
     } catch (const Exception& error) {
@@ -128,7 +137,7 @@ class Renderer {
   }
 
   // None stands for nothing to insert.
-  Value resolve(const Key& key) {
+  Value resolve(const auto& key) {
     if (const auto parts = key.split()) {
       const auto& [family, name] = *parts;
       if (family == "steps") return step_field(name);
@@ -136,16 +145,17 @@ class Renderer {
       if (family == "secrets") return secret(name.text());
     }
     if (key == "now") return host::timestamp();
-    const Text name = key.text();
-    return context_.contains(name) ? context_[name].str() : None;
+    const Value value = context_.get(key.to_name("agentid"), absent_);
+    if (value.same_as(absent_)) return None;
+    return value.is_none() ? "None" : value;
   }
 
-  Value step_field(const Key& path) {
+  Value step_field(const auto& path) {
     const auto parts = path.split();
     if (!parts) return None;
     const auto& [number, field] = *parts;
     const Value position = number.to_int();
-    return section(results_, "steps_results").get(position, absent_).get(field.text());
+    return section(results_, "steps_results").get(position, absent_).get(field.to_name("result"));
   }
 
   Value secret(const Text& name) {
