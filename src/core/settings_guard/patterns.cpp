@@ -1,5 +1,7 @@
 #include "core/settings_guard/patterns.hpp"
 
+#include <bit>
+
 #include "support/unicode.hpp"
 
 namespace orvalle::settings_guard {
@@ -36,10 +38,8 @@ Found around(const CodePoints& text, std::size_t anchor, std::string_view before
 
 // Where one of `commands` ends, if it starts at `at` and no word character follows it.
 std::optional<std::size_t> command_end(const CodePoints& text, std::size_t at, Words commands) {
-  if (at == text.size()) return std::nullopt;
-  const char32_t initial = fold(text[at]);
   for (const std::string_view command : commands) {
-    if (initial != char32_t(command[0]) || !starts_at(text, at, command, Case::ignored)) continue;
+    if (!starts_at(text, at, command, Case::ignored)) continue;
     const std::size_t stop = at + command.size();
     if (stop == text.size() || !unicode::is_word(text[stop])) return stop;
   }
@@ -73,13 +73,13 @@ Found piped_command(const CodePoints& text, std::size_t at) {
   return command_after(text, at, {"rm", "sudo", "chmod", "sh", "bash", "curl", "wget", "nc"});
 }
 
-// Greedy: the match runs to the last command before the next backtick.
+// Greedy: the match runs to the last command before the next backtick. No word boundary is
+// needed in front of a command, so "sh" stands for "bash" as well.
 Found backtick_command(const CodePoints& text, std::size_t backtick) {
   Found found;
   for (std::size_t at = backtick + 1; at < text.size() && text[at] != '`'; ++at) {
-    if (const auto stop = command_end(text, at, {"rm", "sudo", "sh", "bash"})) {
-      found = Span{backtick, *stop};
-    }
+    if (const char32_t initial = fold(text[at]); initial != 'r' && initial != 's') continue;
+    if (const auto stop = command_end(text, at, {"rm", "sudo", "sh"})) found = {backtick, *stop};
   }
   return found;
 }
@@ -138,9 +138,12 @@ constexpr Pattern kPatterns[] = {
     {R"(subprocess\.(call|run|Popen))", Case::ignored, '.', subprocess_call},
 };
 
-constexpr auto kIsAnchor = [] {
-  std::array<bool, 128> table{};
-  for (const Pattern& pattern : kPatterns) table[pattern.anchor] = true;
+// For each ASCII character, the patterns that it anchors: one bit for each, the lowest first.
+constexpr auto kAnchored = [] {
+  std::array<unsigned, 128> table{};
+  for (std::size_t rank = 0; rank < std::size(kPatterns); ++rank) {
+    table[kPatterns[rank].anchor] |= 1u << rank;
+  }
   return table;
 }();
 
@@ -158,16 +161,15 @@ List suspicious_patterns() {
 
 std::optional<Span> find_suspicious(const CodePoints& text) {
   Found best;
-  std::size_t rivals = std::size(kPatterns);  // how many patterns take precedence over `best`
+  unsigned rivals = ~0u;  // the patterns that take precedence over `best`
   text.visit([&](auto units) {
     for (std::size_t at = 0; at < units.size(); ++at) {
-      const char32_t c = units[at];
-      if (c >= kIsAnchor.size() || !kIsAnchor[c]) continue;
-      for (std::size_t rank = 0; rank < rivals; ++rank) {
-        if (kPatterns[rank].anchor != c) continue;
+      unsigned untried = units[at] < kAnchored.size() ? kAnchored[units[at]] : 0;
+      for (; (untried & rivals) != 0; untried &= untried - 1) {
+        const int rank = std::countr_zero(untried);
         if (const Found found = kPatterns[rank].match(text, at)) {
           best = found;
-          rivals = rank;
+          rivals = (1u << rank) - 1;
         }
       }
     }

@@ -15,13 +15,13 @@ class Corpus {
   // `corpus_size` is as for InvertedIndex.
   void assign(std::span<const Text> texts, std::size_t corpus_size);
 
-  std::vector<Hit> rank(const Text& query, std::size_t limit);
+  std::vector<Hit> rank(const Text& query, std::size_t limit) const;
 
  private:
   void reindex(std::span<const Text> texts, std::size_t corpus_size);
 
   Vocabulary vocabulary_;
-  std::unordered_map<Text, TermCounts, ValueHash> counts_;
+  std::unordered_map<Text, TermBag, ValueHash> bags_;
   InvertedIndex index_;
 };
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+
+#include "support/errors.hpp"
 
 namespace orvalle::rag {
 namespace {
 
 // A vector's length. The squares are summed with compensation, as by Python's sum(), so that two
-// documents with the same weights in another order tie instead of differing by a rounding error.
+// documents with the same weights for other terms tie instead of differing by a rounding error.
 class Norm {
  public:
   void add(double weight) {
@@ -29,47 +32,57 @@ constexpr auto ranks_before = [](const Hit& a, const Hit& b) {
 
 }  // namespace
 
-InvertedIndex::InvertedIndex(std::span<const TermCounts* const> documents, std::size_t corpus_size,
-                             std::size_t vocabulary_size) {
+// A counting sort: each group is filled from its end, which leaves `starts_` at its start.
+InvertedIndex::InvertedIndex(std::span<const TermBag* const> documents, std::size_t corpus_size,
+                             std::size_t vocabulary_size)
+    : starts_(vocabulary_size + 1), frequencies_(vocabulary_size) {
+  reserve_postings(documents);
   for (std::size_t frequency = 0; frequency <= documents.size(); ++frequency) {
-    idf_.push_back(std::log((corpus_size + 1.0) / (frequency + 1.0)) + 1);
+    idf_by_frequency_.push_back(std::log((corpus_size + 1.0) / (frequency + 1.0)) + 1);
   }
-
-  std::vector<std::uint32_t> frequencies(vocabulary_size);
-  for (const TermCounts* counts : documents) {
-    for (const auto& [term, count] : *counts) ++frequencies[term];
-  }
-
-  // A counting sort. Each group is filled from its end, which leaves `starts_` at its start.
-  std::size_t total = 0;
-  starts_.reserve(vocabulary_size + 1);
-  for (const std::uint32_t frequency : frequencies) {
-    starts_.push_back(total += frequency);
-    if (frequency > 0) ++terms_in_use_;
-  }
-  starts_.push_back(total);
-  postings_.resize(total);
-  norms_.resize(documents.size());
-  for (auto document = static_cast<std::uint32_t>(documents.size()); document-- > 0;) {
+  for (std::size_t document = 0; document < documents.size(); ++document) {
     Norm norm;
-    for (const auto& [term, count] : *documents[document]) {
-      postings_[--starts_[term]] = {document, count};
-      norm.add(count * idf_[frequencies[term]]);
-    }
-    norms_[document] = norm.value();
+    documents[document]->for_each([&](Term term, std::size_t count) {
+      norm.add(count * idf(term));
+      while (count > 0) {
+        const std::size_t part = std::min(count, Posting::kLargestCount);
+        postings_[--starts_[term]] = {document, part};
+        count -= part;
+      }
+    });
+    norms_.push_back(norm.value());
   }
 }
 
-std::vector<Hit> InvertedIndex::rank(const TermCounts& query, std::size_t limit) const {
+// Counts the frequencies, and sets `starts_` to the ends of the groups.
+void InvertedIndex::reserve_postings(std::span<const TermBag* const> documents) {
+  std::size_t total = 0;
+  for (const TermBag* document : documents) {
+    document->for_each([&](Term term, std::size_t count) {
+      const std::size_t parts = (count - 1) / Posting::kLargestCount + 1;
+      ++frequencies_[term];
+      starts_[term] += parts;
+      total += parts;
+    });
+  }
+  if (documents.size() > Posting::kDocumentLimit || total > UINT32_MAX) {
+    throw OverflowError("too much text for one index");
+  }
+  std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+  postings_.resize(total);
+}
+
+std::vector<Hit> InvertedIndex::rank(std::span<const TermCount> query, std::size_t limit) const {
   std::vector<double> products(norms_.size());
   Norm norm;
-  for (const auto& [term, wanted] : query) {
-    const std::span<const Posting> postings = postings_of(term);
-    if (postings.empty()) continue;
-    const double idf = idf_[postings.size()];
-    const double weight = wanted * idf;
+  for (const auto& [term, count] : query) {
+    if (frequencies_[term] == 0) continue;
+    const double rarity = idf(term);
+    const double weight = count * rarity;
     norm.add(weight);
-    for (const auto& [document, count] : postings) products[document] += weight * (count * idf);
+    for (const Posting posting : postings_of(term)) {
+      products[posting.document()] += weight * (posting.count() * rarity);
+    }
   }
   const double query_norm = norm.value();
   if (query_norm == 0) return {};
@@ -82,6 +95,10 @@ std::vector<Hit> InvertedIndex::rank(const TermCounts& query, std::size_t limit)
   const auto cut = hits.begin() + std::min(limit, hits.size());
   std::partial_sort(hits.begin(), cut, hits.end(), ranks_before);
   return {hits.begin(), cut};
+}
+
+std::size_t InvertedIndex::terms_in_use() const {
+  return frequencies_.size() - std::ranges::count(frequencies_, 0u);
 }
 
 std::span<const InvertedIndex::Posting> InvertedIndex::postings_of(Term term) const {

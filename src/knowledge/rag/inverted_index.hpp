@@ -2,7 +2,7 @@
 //
 // A term weighs its count times idf = ln((N + 1) / (df + 1)) + 1. One more document changes N, and
 // with it every weight and every norm, so an index is never updated: it is made anew from the
-// documents' term counts, in time linear in their total length.
+// documents' terms, in time linear in their total length.
 #pragma once
 
 #include <span>
@@ -21,28 +21,42 @@ class InvertedIndex {
   InvertedIndex() = default;
 
   // `corpus_size` is the N of the formula; every term is less than `vocabulary_size`.
-  InvertedIndex(std::span<const TermCounts* const> documents, std::size_t corpus_size,
+  // Raises OverflowError beyond 16 million documents or 4 billion postings.
+  InvertedIndex(std::span<const TermBag* const> documents, std::size_t corpus_size,
                 std::size_t vocabulary_size);
 
   // The best `limit` documents, equal scores in document order. Those that share nothing with the
   // query rank too, with 0, unless no document shares anything with it.
-  std::vector<Hit> rank(const TermCounts& query, std::size_t limit) const;
+  std::vector<Hit> rank(std::span<const TermCount> query, std::size_t limit) const;
 
-  std::size_t terms_in_use() const { return terms_in_use_; }
+  std::size_t terms_in_use() const;
 
  private:
-  struct Posting {
-    std::uint32_t document;
-    std::uint32_t count;
+  // A count too large for its 8 bits is spread over several postings, whose products add up.
+  // Not bit-fields: the compiler writes those by reading them first, at a cache miss apiece.
+  class Posting {
+   public:
+    static constexpr std::size_t kDocumentLimit = 1 << 24;
+    static constexpr std::size_t kLargestCount = 0xFF;
+
+    Posting() = default;
+    Posting(std::size_t document, std::size_t count) : bits_(document << 8 | count) {}
+    std::uint32_t document() const { return bits_ >> 8; }
+    std::uint32_t count() const { return bits_ & kLargestCount; }
+
+   private:
+    std::uint32_t bits_;
   };
 
+  void reserve_postings(std::span<const TermBag* const> documents);
   std::span<const Posting> postings_of(Term term) const;
+  double idf(Term term) const { return idf_by_frequency_[frequencies_[term]]; }
 
-  std::vector<Posting> postings_;    // grouped by term, and in document order within a group
-  std::vector<std::size_t> starts_;  // of each term's group, and the end of the last
-  std::vector<double> idf_;          // by document frequency
-  std::vector<double> norms_;        // by document
-  std::size_t terms_in_use_ = 0;
+  std::vector<Posting> postings_;           // grouped by term
+  std::vector<std::uint32_t> starts_;       // of each term's group, and the end of the last
+  std::vector<std::uint32_t> frequencies_;  // by term: the number of documents that hold it
+  std::vector<double> idf_by_frequency_;
+  std::vector<double> norms_;  // by document
 };
 
 }  // namespace orvalle::rag

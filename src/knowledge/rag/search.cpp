@@ -38,7 +38,7 @@ class ChunkIndex {
   }
 
   // The ids and scores of the best chunks.
-  std::vector<Entry> rank(const Text& query, std::optional<std::int64_t> top_k) {
+  std::vector<Entry> rank(const Text& query, std::optional<std::int64_t> top_k) const {
     std::vector<Entry> ranking;
     for (const Hit& hit : corpus_.rank(query, slice_length(ids_.size(), top_k))) {
       ranking.emplace_back(ids_[hit.document], hit.score);

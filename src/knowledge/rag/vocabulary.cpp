@@ -1,20 +1,32 @@
 #include "knowledge/rag/vocabulary.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "knowledge/rag/tokenizer.hpp"
 
 namespace orvalle::rag {
 
-TermCounts Vocabulary::learn(const CodePoints& document) {
-  TermCounts counts;
-  for_each_token(document, [&](std::string_view token) { tally(counts, intern(token)); });
-  counts.shrink_to_fit();
-  return counts;
+TermBag::TermBag(std::vector<Term> terms) : terms_(std::move(terms)) {
+  std::ranges::sort(terms_);
+  terms_.shrink_to_fit();
 }
 
-TermCounts Vocabulary::look_up(const CodePoints& query) {
-  TermCounts counts;
+TermBag Vocabulary::learn(const CodePoints& document) {
+  std::vector<Term> terms;
+  for_each_token(document, [&](std::string_view token) { terms.push_back(intern(token)); });
+  return TermBag(std::move(terms));
+}
+
+std::vector<TermCount> Vocabulary::look_up(const CodePoints& query) const {
+  std::vector<TermCount> counts;
+  std::unordered_map<Term, std::size_t> positions;
   for_each_token(query, [&](std::string_view token) {
-    if (const Term term = slots_[slot_of(token)]; term != kNoTerm) tally(counts, term);
+    const Term term = slots_[slot_of(token)];
+    if (term == kNoTerm) return;
+    const auto [position, is_first] = positions.try_emplace(term, counts.size());
+    if (is_first) counts.push_back({term, 0});
+    ++counts[position->second].count;
   });
   return counts;
 }
@@ -36,7 +48,6 @@ Term Vocabulary::intern(std::string_view token) {
   if (term == kNoTerm) {
     spellings_ += token;
     starts_.push_back(spellings_.size());
-    last_position_.push_back(0);
     term = static_cast<Term>(size() - 1);
   }
   return term;
@@ -45,18 +56,6 @@ Term Vocabulary::intern(std::string_view token) {
 void Vocabulary::grow() {
   slots_.assign(2 * slots_.size(), kNoTerm);
   for (Term term = 0; term < size(); ++term) slots_[slot_of(spelling(term))] = term;
-}
-
-// A term remembers where it last stood in any list of counts. The list itself tells whether that
-// is still true, so nothing has to be cleared between texts.
-void Vocabulary::tally(TermCounts& counts, Term term) {
-  std::uint32_t& position = last_position_[term];
-  if (position < counts.size() && counts[position].term == term) {
-    ++counts[position].count;
-  } else {
-    position = static_cast<std::uint32_t>(counts.size());
-    counts.push_back({term, 1});
-  }
 }
 
 }  // namespace orvalle::rag

@@ -13,11 +13,27 @@ using Term = std::uint32_t;  // 0, 1, 2, ... in the order of first sight
 
 struct TermCount {
   Term term;
-  std::uint32_t count;
+  std::size_t count;
 };
 
-// The distinct terms of one text, in order of first occurrence.
-using TermCounts = std::vector<TermCount>;
+// A document's terms in ascending order, each as often as it occurs. Most occur once, so this
+// takes little more than half the room of a list of counts.
+class TermBag {
+ public:
+  explicit TermBag(std::vector<Term> terms);
+
+  // Calls `visit(term, count)` for each distinct term.
+  template <class Visit>
+  void for_each(Visit visit) const {
+    for (std::size_t start = 0, stop = 0; start < terms_.size(); start = stop) {
+      while (stop < terms_.size() && terms_[stop] == terms_[start]) ++stop;
+      visit(terms_[start], stop - start);
+    }
+  }
+
+ private:
+  std::vector<Term> terms_;
+};
 
 // Pairs of ideographs make for very many short terms, so this is an open-addressed table over one
 // string of spellings: a node for each term would outweigh the documents.
@@ -25,11 +41,11 @@ class Vocabulary {
  public:
   std::size_t size() const { return starts_.size() - 1; }
 
-  // Counts a document's tokens, and learns those that are new.
-  TermCounts learn(const CodePoints& document);
+  // Learns those of the document's tokens that are new.
+  TermBag learn(const CodePoints& document);
 
-  // Counts a query's tokens, and passes over those that are unknown.
-  TermCounts look_up(const CodePoints& query);
+  // The query's terms in order of first occurrence. Unknown tokens are passed over.
+  std::vector<TermCount> look_up(const CodePoints& query) const;
 
  private:
   static constexpr Term kNoTerm = UINT32_MAX;
@@ -38,12 +54,10 @@ class Vocabulary {
   std::size_t slot_of(std::string_view token) const;  // where it is, or else where it belongs
   Term intern(std::string_view token);
   void grow();
-  void tally(TermCounts& counts, Term term);
 
   std::string spellings_;
   std::vector<std::size_t> starts_{0};  // of each term's spelling, and the end of the last
   std::vector<Term> slots_ = std::vector<Term>(64, kNoTerm);  // a power of two, at most half full
-  std::vector<std::uint32_t> last_position_;                  // by term; see tally
 };
 
 }  // namespace orvalle::rag

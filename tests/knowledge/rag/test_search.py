@@ -41,13 +41,14 @@ def test_the_tokenizer_agrees_with_re():
 def test_scores_agree_with_scikit_learn():
     generator = random.Random(3)
     texts = {str(number): sentence(generator, 60) for number in range(200)}
+    texts["repetitive"] = "w1 " * 70_000 + "w2 " * 255 + "w3 " * 256
     vectorizer = TfidfVectorizer(analyzer=plain.tokenize)
     matrix = vectorizer.fit_transform(texts.values())
     rag = index_of(**texts)
     for query in ["w1", "w2 w2 W3 unknown", "知识库检索 w7"]:
         scores = (matrix @ vectorizer.transform([query]).T).toarray().ravel()
         expected = pytest.approx(dict(zip(texts, scores, strict=True)), abs=1e-9)
-        assert {hit.file_path: hit.score for hit in rag.search(query, 200)} == expected
+        assert {hit.file_path: hit.score for hit in rag.search(query, 1000)} == expected
         assert KnowledgeRAG._compute_tfidf(query, list(texts.items())) == expected
 
 
