@@ -113,8 +113,9 @@ void check_models(const Value& models, const List& errors) {
   if (models.is_none()) return;
   if (!models.is<List>()) return errors.append("models_library RequiredYes list Type");
   const Map first_index;
-  for (std::size_t index = 0; index < models.size(); ++index) {
-    const Value model = models[index];
+  const auto entries = models.as<std::vector<Value>>();
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const Value& model = entries[index];
     if (!model.is<Map>()) {
       errors.append(format("models_library[{}] RequiredYes dict Type", index));
       continue;
