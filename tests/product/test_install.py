@@ -4,13 +4,12 @@ import shutil
 import subprocess
 import sys
 import sysconfig
-from pathlib import Path
 
 import pytest
 
 from tests.isolated import python_environment, run_python
+from tests.product.installing import MODULES, install
 
-ROOT = Path(__file__).parent.parent
 SUFFIX = sysconfig.get_config_var("EXT_SUFFIX")
 LAUNCHER = "scripts/run_slideshow_maker.py"
 
@@ -30,14 +29,11 @@ class Skill(abc.ABC):
 
 @pytest.fixture(scope="module")
 def installed(tmp_path_factory):
-    tree = tmp_path_factory.mktemp("installed")
-    subprocess.run([ROOT / "run", "install", tree], check=True, capture_output=True)
-    return tree
+    return install(tmp_path_factory.mktemp("installed"))
 
 
 def test_only_the_modules_are_written(installed):
-    sources = ROOT / "src"
-    expected = {f"{p.parent.relative_to(sources)}{SUFFIX}" for p in sources.glob("*/*/module.cpp")}
+    expected = {name.replace(".", "/") + SUFFIX for name in MODULES}
     written = {str(p.relative_to(installed)) for p in installed.rglob("*") if p.is_file()}
     assert written == expected | {LAUNCHER}
 
