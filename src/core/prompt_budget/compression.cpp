@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/prompt_budget/json_scan.hpp"
 #include "core/prompt_budget/settings.hpp"
 #include "host/utils.hpp"
 #include "support/containers.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
-#include "support/unicode.hpp"
 
 namespace orvalle::prompt_budget {
 namespace {
@@ -71,11 +71,15 @@ Text compress_object(const Map& object, std::int64_t limit) {
   return json::dump(kept);
 }
 
+Text abridge_array(const Value& first_items, std::size_t total, std::int64_t limit) {
+  Text shown = json::dump(first_items);
+  if (exceeds(shown, limit)) shown = host::truncate_str(shown, limit);
+  return format("{}, ... (total {} items)]", shown.rstrip("]"), total);
+}
+
 Text compress_array(const Value& array, std::int64_t limit) {
   if (!exceeds(array, kItemsShown)) return json::dump(array);
-  Text shown = json::dump(array.slice(0, kItemsShown));
-  if (exceeds(shown, limit)) shown = host::truncate_str(shown, limit);
-  return format("{}, ... (total {} items)]", shown.rstrip("]"), array.size());
+  return abridge_array(array.slice(0, kItemsShown), array.size(), limit);
 }
 
 // The marker tells by how much the text is over the limit, which is less than what is left out.
@@ -85,29 +89,14 @@ Text head_and_tail(const Text& text, std::int64_t limit) {
                 text.tail(half));
 }
 
-// False only for a text that the parser is sure to refuse. Most tool output is prose or opens with
-// a tag like "[Execution result]", and learning that from an exception costs more than the cut.
-bool may_be_json(const Text& text) {
-  constexpr std::string_view kBeginnings[] = {"{",    "\"",    "]",   "-",       "true",
-                                              "null", "false", "NaN", "Infinity"};
-  return text.code_points().visit([&](auto units) {
-    const auto first = std::ranges::find_if_not(units, [](char32_t c) {
-      return c == '[' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    });
-    const auto begins_with = [&](std::string_view word) {
-      return std::mismatch(word.begin(), word.end(), first, units.end(),
-                           [](char32_t a, char32_t b) { return a == b; })
-                 .first == word.end();
-    };
-    return first != units.end() &&
-           (unicode::is_ascii_digit(*first) || std::ranges::any_of(kBeginnings, begins_with));
-  });
-}
-
-std::optional<Value> compress_as_json(const Text& text, const Value& max_chars) {
+std::optional<Value> compress_as_json(const Text& text, std::int64_t limit) {
   if (!may_be_json(text)) return std::nullopt;
   try {
-    return this_module().call("_compress_json", json::parse(text), max_chars);
+    // Of a long array only the first items are shown, so the others need not become objects.
+    if (const std::optional<ArrayHead> head = head_of_array(text, kItemsShown)) {
+      return abridge_array(json::parse(head->items), head->total, limit);
+    }
+    return this_module().call("_compress_json", json::parse(text), limit);
   } catch (const ValueError&) {  // bad JSON, or an integer with too many digits
   } catch (const RecursionError&) {
   } catch (const TypeError&) {
@@ -122,7 +111,7 @@ Value compress_tool_output(const Value& content, const Value& max_chars) {
   const std::int64_t limit = to_limit(max_chars);
   if (!exceeds(content, limit)) return content;
   const Text text = content.as<Text>();
-  if (std::optional<Value> compressed = compress_as_json(text, max_chars)) return *compressed;
+  if (std::optional<Value> compressed = compress_as_json(text, limit)) return *compressed;
   return head_and_tail(text, limit);
 }
 

@@ -27,10 +27,8 @@ bool is_tool_output(const Value& content) {
                              [&](const char* marker) { return content.contains(marker); });
 }
 
-// Nothing when the item may stay as it is.
-std::optional<Value> shortened_content(const Value& item, const MessageLimits& limits) {
-  const Value content = field_of(item, "content");
-  const Value role = field_of(item, "role");
+// Nothing when the content may stay as it is.
+std::optional<Value> shorten(const Value& content, const Value& role, const MessageLimits& limits) {
   if (exceeds(content, limits.tool_output) && (role == "tool" || role == "user") &&
       is_tool_output(content)) {
     Value compressed = this_module().call("compress_tool_output", content, limits.tool_output);
@@ -85,8 +83,10 @@ List select_recent_messages(const Value& self, const Value& messages, const Valu
   std::vector<Value> items = last_items(messages, to_limit(max_count));
   std::int64_t total = 0;
   for (Value& item : items) {
-    if (const auto content = shortened_content(item, limits)) item = with_content(item, *content);
-    total += content_length(item);
+    const Value content = field_of(item, "content");
+    const std::optional<Value> shorter = shorten(content, field_of(item, "role"), limits);
+    if (shorter) item = with_content(item, *shorter);
+    total += shorter ? content_length(item) : std::ssize(content);  // not every item can be changed
   }
 
   const std::int64_t budget = to_limit(max_chars);

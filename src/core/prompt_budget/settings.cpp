@@ -68,7 +68,7 @@ Value config_or_default(const Value& config) {
 }
 
 std::int64_t to_limit(const Value& number) {
-  return number.is_int() ? number.as<std::int64_t>() : number.to_int();
+  return (number.is_int() ? number : builtin("int")(number)).as<std::int64_t>();
 }
 
 bool exceeds(const Value& content, std::int64_t limit) {

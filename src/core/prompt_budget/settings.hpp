@@ -13,7 +13,7 @@ void publish_settings(const Module& module);
 // `config` itself, or a new default ContextConfig when there is none.
 Value config_or_default(const Value& config);
 
-// Any number as a limit, truncated toward zero. An integer beyond 64 bits saturates.
+// Any number as a limit, truncated toward zero. Beyond 64 bits it saturates.
 std::int64_t to_limit(const Value& number);
 
 // Whether a text, or a message's list of parts, is longer than the limit.

@@ -145,7 +145,8 @@ std::size_t cleanup_idle(const Value& self, const Value& max_idle_seconds,
   // The idle sessions are the oldest, so one walk serves both limits.
   std::size_t removed = 0;
   for (const auto& [session_id, time] : oldest_first(access_times)) {
-    if (now - time <= idle_limit && !exceeds(records, session_limit)) break;
+    const bool is_idle = now - time > idle_limit;
+    if (!is_idle && !exceeds(records, session_limit)) break;
     records.pop(session_id);
     access_times.pop(session_id);
     ++removed;

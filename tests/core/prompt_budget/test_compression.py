@@ -29,8 +29,10 @@ def test_what_fits_is_untouched():
         "[" * 200_000 + "]" * 200_000,
         '{"a":' * 100_000 + "1" + "}" * 100_000,
         '{"result": ' + "7" * 5000 + "}",
+        "[" + "0," * 9 + "[" * 200_000 + "]" * 200_001,
+        "[" + "0," * 9 + "7" * 5000 + "]",
     ],
-    ids=["surrogates", "broken", "open", "deep list", "deep object", "long integer"],
+    ids=lambda text: ascii(text[:21]),
 )
 def test_what_cannot_be_parsed_keeps_head_and_tail(text):
     assert compress_tool_output(text) == cut(text, 2000)
@@ -54,6 +56,22 @@ def test_exactly_what_the_parser_accepts_counts_as_json(monkeypatch):
             assert compress_tool_output(text, 0) != "json"
         else:
             assert compress_tool_output(text, 0) == "json"
+
+
+def test_a_long_array_is_read_as_the_parser_reads_it():
+    items = ["-0.5E+10", "120", "1e-2", "null", "-Infinity", r'"\u00eF\/\"],"', '"中"', '"😀"']
+    items += ["[ ]", "{}", "[true,\t[false]]", '{ "a" :NaN,\r\n"b":{"c": 0} }']
+    slips = ["", "", *'[]{}",:\\ue.-+0 \n\f\0g١']
+    generator = random.Random(3)
+    for _ in range(30_000):
+        text = f" [{' , '.join(generator.choices(items, k=generator.randint(5, 9)))}]\n"
+        at = generator.randint(0, len(text))
+        text = text[:at] + generator.choice(slips) + text[at + generator.randint(0, 1) :]
+        try:
+            expected = _compress_json(json.loads(text), 10)
+        except ValueError:
+            expected = f"\n... [omitted {len(text) - 10} chars] ...\n"
+        assert compress_tool_output(text, 10) == expected, text
 
 
 NESTED = {"k": "é" * 400}

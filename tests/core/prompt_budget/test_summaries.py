@@ -65,6 +65,7 @@ def test_reset_keeps_the_session_and_clear_forgets_it(buffer):
         ({}, "abde"),
         ({"max_idle_seconds": 10}, "ade"),
         ({"max_idle_seconds": 10**6}, "abcde"),
+        ({"max_idle_seconds": float("nan"), "max_sessions": 1e30}, "abcde"),
         ({"max_sessions": 2}, "de"),
         ({"max_idle_seconds": -1}, ""),
         ({"max_sessions": -1}, ""),
