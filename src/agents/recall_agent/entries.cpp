@@ -10,15 +10,13 @@ Text namespace_of(const Value& session_id) {
   return Text("global_grp_") + (parts.size() == 4 ? parts.back() : session);
 }
 
-Map as_map(const Value& item, Attributes names) {
-  const Map fields;
-  for (const char* name : names) fields.set(name, item.attr(name));
-  return fields;
-}
-
-List as_maps(const Value& items, Attributes names) {
+List as_maps(const Value& items, std::initializer_list<const char*> attributes) {
   const List maps;
-  for (const Value& item : items) maps.append(as_map(item, names));
+  for (const Value& item : items) {
+    const Map fields;
+    for (const char* name : attributes) fields.set(name, item.attr(name));
+    maps.append(fields);
+  }
   return maps;
 }
 

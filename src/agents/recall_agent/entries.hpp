@@ -14,10 +14,7 @@ inline constexpr double kPreferenceImportance = 0.7;
 // nothing said in one shows up in another; all other sessions share one.
 Text namespace_of(const Value& session_id);
 
-using Attributes = std::initializer_list<const char*>;
-
-// The named attributes of a MemoryItem as a plain map, and a list of such maps.
-Map as_map(const Value& item, Attributes names);
-List as_maps(const Value& items, Attributes names);
+// For each MemoryItem, a plain map of the named attributes.
+List as_maps(const Value& items, std::initializer_list<const char*> attributes);
 
 }  // namespace orvalle::recall_agent

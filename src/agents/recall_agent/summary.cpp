@@ -117,27 +117,6 @@ Value file_reply(const Value& store, const Value& session_id, const Value& reply
 
 }  // namespace
 
-const char* summary_prompt() {
-  return R"(You are a memory summarization expert。Please summarize the following conversation history into concise knowledge points。
-
-Requirements:
-1. extract critical info: task objectives, execution steps, results, lessons learned
-2. mark important preferences and constraints
-3. record useful code snippets and commands
-4. Recognize errors and fix methods
-5. 【important】If the user explicitly requests to stop, cancel, or change the task, you must record it in user_intents
-6. Output in JSON format:
-{
-  "summary": "one-sentence summary",
-  "key_points": ["key points1", "key points2"],
-  "preferences": {"preferencedomain": "preferencevalue"},
-  "errors_learned": [{"error": "errordescription", "fix": "fixedmethod"}],
-  "useful_commands": ["Command1", "Command2"],
-  "user_intents": [{"intent": "user intent description", "context": "user's original words"}],
-  "importance": 0.8
-})";
-}
-
 Task<> summarize(host::Agent self, host::AgentContext context, Value session_id) {
   const Value store = self.memory();
   if (!store || !self.llm()) co_return;
@@ -151,7 +130,8 @@ Task<> summarize(host::Agent self, host::AgentContext context, Value session_id)
   const Value reply = co_await self.ask_for_json(messages);
   if (reply.contains("error")) co_return;
 
-  context.set_result("summary_result", file_reply(store, session_id, reply));
+  // The host may have given the agent another store while the model was thinking.
+  context.set_result("summary_result", file_reply(self.memory(), session_id, reply));
   context.set_result("summarized_count", entries.size());
   host::logger().info(format(
       "Conversation incremental summary completed (session={}, entries={}, short-term memory no longer cleared)",

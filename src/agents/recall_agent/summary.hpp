@@ -6,8 +6,6 @@
 
 namespace orvalle::recall_agent {
 
-const char* summary_prompt();
-
 // Gives "summary_result" and "summarized_count", and leaves the conversation in the store. It does
 // nothing without a store or a model, for a short conversation, within five minutes of the last
 // summary, or when the model fails.

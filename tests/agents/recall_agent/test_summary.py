@@ -1,5 +1,5 @@
 from types import SimpleNamespace
-from unittest.mock import call
+from unittest.mock import Mock, call
 
 import pytest
 
@@ -157,6 +157,16 @@ async def test_a_malformed_reply_fails_after_the_summary_is_saved(store, answers
     answers(REPLY | wrong)
     assert list(await summarize()) == ["memory_error"]
     assert store.save_summary.called and not store.save_user_intent.called
+
+
+async def test_the_reply_goes_to_the_store_that_the_agent_has_by_then(agent, store, summarize):
+    async def ask(messages):
+        agent.memory = Mock()
+        return {"summary": "Built."}
+
+    agent.llm, agent._call_llm_json = object(), ask
+    await summarize()
+    assert agent.memory.save_summary.called and not store.save_summary.called
 
 
 async def test_without_a_model_the_store_is_not_read(store, summarize):
