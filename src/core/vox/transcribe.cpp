@@ -34,7 +34,7 @@ Task<Value> transcribe(Value audio_path, Value audio_data, Value audio_format, V
 
   for (const char* engine : kEngines) {
     const Value result = co_await this_module().call(engine, audio_data, audio_format);
-    if (result && result.get("success")) co_return result;
+    if (result.is<Map>() && result.get("success")) co_return result;
   }
   co_return failure(kNoEngine);
 }

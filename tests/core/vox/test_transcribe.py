@@ -34,7 +34,7 @@ def engines(monkeypatch):
 
 async def test_the_first_success_is_returned_as_it_is(engines):
     success = {"success": True}
-    calls = engines({}, {"success": False}, success, {"success": True})
+    calls = engines("no map", {"success": False}, success, {"success": True})
     assert await vox.transcribe("/ignored.mp3", b"audio", language="en") is success
     assert calls == [(name, b"audio", None) for name in ENGINES[:3]]
 
