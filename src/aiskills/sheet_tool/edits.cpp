@@ -9,7 +9,7 @@ namespace {
 Text append_row(const Worksheet& sheet, const Value& data) {
   const List given = require_array(data, "data");
   if (given.empty()) throw ValueError("data holds no row");
-  const Value rows = given[0].is<List>() ? data : Value(std::vector<Value>{data});
+  const List rows = given[0].is<List>() ? given : List{data};
   std::int64_t number = sheet.last_row();
   for (const Value& row : rows) sheet.write_row(++number, require_array(row, "a row"));
   return format("Appended {} rows to worksheet '{}'", rows.size(), sheet.title());

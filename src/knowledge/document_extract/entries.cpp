@@ -42,12 +42,13 @@ Workers workers_for(const Value& path) {
 
 Value get_doc_meta(const Value& path) {
   const Workers workers = workers_for(path);
+  if (!workers.meta) return Metadata();
   try {
-    if (workers.meta) return this_module().call(workers.meta, path);
+    return this_module().call(workers.meta, path);
   } catch (const Exception& error) {
     host::logger().debug(format("Failed to extract document metadata {}: {}", path, error));
+    return Metadata();
   }
-  return Metadata();
 }
 
 Value extract_text(const Value& path, const Value& offset, const Value& limit,
@@ -70,13 +71,13 @@ Value extract_structure(const Value& path, const Value& max_depth, const Value& 
 
 Value search_in_doc(const Value& path, const Text& keyword, const Value& max_matches) {
   const Workers workers = workers_for(path);
+  if (!workers.search) return List();
   try {
-    if (workers.search)
-      return this_module().call(workers.search, path, keyword.lower(), max_matches);
+    return this_module().call(workers.search, path, keyword.lower(), max_matches);
   } catch (const Exception& error) {
     host::logger().debug(format("Failed to search document {}: {}", path, error));
+    return List();
   }
-  return List();
 }
 
 }  // namespace orvalle::document_extract

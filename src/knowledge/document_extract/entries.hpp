@@ -6,17 +6,17 @@
 
 namespace orvalle::document_extract {
 
-// Both give the record of an unknown type.
+// A failure and an unserved extension alike give the record of an unknown type.
 Value get_doc_meta(const Value& path);
 
-// A failure reaches the caller, and anything unknown is read as plain text.
+// A failure reaches the caller, and a file with an unserved extension is read as plain text.
 Value extract_text(const Value& path, const Value& offset, const Value& limit,
                    const Value& max_chars);
 
-// Both give an outline of an unknown type; that of a failure has the error as its only line.
+// An unserved extension gives an empty outline, and a failure one whose only line is the error.
 Value extract_structure(const Value& path, const Value& max_depth, const Value& max_items);
 
-// Both give no matches.
+// A failure and an unserved extension alike give no matches.
 Value search_in_doc(const Value& path, const Text& keyword, const Value& max_matches);
 
 // A Reader's operations with the parameters that Python sees.

@@ -15,7 +15,7 @@ ORVALLE_MODULE(slideshow_maker, m) {
   library("sys").attr("path").call("insert", 0, root);
 
   m.def("slideshow_maker", &make_slideshow);
-  m.attr("slideshow_maker").set_attr("__doc__", "create Mars-themed video draft");
+  m.doc("slideshow_maker", "create Mars-themed video draft");
 
   if (m.attr("__name__") == "__main__") {
     raise(builtin("SystemExit")(m.call("slideshow_maker") ? 0 : 1));

@@ -19,7 +19,7 @@ Metadata csv_metadata(const Value& path) {
 Extract text(const Value& path, Window window) {
   TextFile file(path);
   const auto [begin, end] = window.among(INT64_MAX);
-  // A negative limit counts from the end, and so needs the whole window.
+  // A negative max_chars counts from the end, and so needs the whole window.
   const std::int64_t needed = window.max_chars < 0 ? INT64_MAX : window.max_chars;
 
   std::vector<Text> pieces;
