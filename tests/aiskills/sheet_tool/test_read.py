@@ -52,6 +52,17 @@ async def test_a_formula_without_a_stored_result_is_empty(tmp_path):
     assert (await read(str(tmp_path / "f.xlsx"))).output == "\tx"
 
 
+async def test_a_chart_sheet_has_no_rows(tmp_path):
+    with xlsxwriter.Workbook(tmp_path / "c.xlsx") as book:
+        chart = book.add_chart({"type": "bar"})
+        chart.add_series({"values": "=Data!$A$1:$A$2"})
+        book.add_chartsheet("Chart").set_chart(chart)
+        book.add_worksheet("Data").write_column(0, 0, [1, 2])
+    result = await read(str(tmp_path / "c.xlsx"))
+    assert (result.message, result.output) == ("Excel read: c.xlsx (Worksheet: Chart, 0 rows)", "")
+    assert result.data["sheets"] == ["Chart", "Data"]
+
+
 async def test_csv(tmp_path):
     file = tmp_path / "t.CSV"
     file.write_bytes(b'\xef\xbb\xbfa,"b,""c"""\r\n"two\r\nlines",\xff\rx\x0cy,\xe2\x80\xa8\nlast')

@@ -1,4 +1,4 @@
-"""Real drafts, made by the real package from generated images."""
+"""Real drafts, made by the real package from generated images and videos."""
 
 import enum
 import json
@@ -36,6 +36,11 @@ def paint(*paths):
         Image.new("RGB", (64, 36), "red").save(path)
 
 
+def film(path, seconds):
+    source = ["-f", "lavfi", "-i", f"color=red:size=64x36:duration={seconds}"]
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", *source, path.absolute()], check=True)
+
+
 def timeline(draft):
     """For each track, its segments as (material, start, duration)."""
     content = json.loads((draft / "draft_content.json").read_text())
@@ -46,6 +51,10 @@ def timeline(draft):
         return materials[segment["material_id"]], span["start"] / 1e6, span["duration"] / 1e6
 
     return {track["name"]: list(map(describe, track["segments"])) for track in content["tracks"]}
+
+
+def refuse(*arguments, **options):
+    raise ValueError("no")
 
 
 def launch():
@@ -101,6 +110,26 @@ def test_a_whole_run_as_the_main_program(draft):
     assert (title["text"], title["styles"][0]["size"]) == ("M A R S   E X P L O R A T I O N", 10)
 
 
+def test_a_video_must_be_long_enough_to_fill_its_slot(draft, capsys):
+    for name, seconds in {"a.mp4": 6, "b.mp4": 2, "c.avi": 6}.items():
+        film(MEDIA / name, seconds)
+    assert script.slideshow_maker() is True
+    assert "\n  added assetfailed b.mp4: " in capsys.readouterr().out
+    shown = [(m["type"], Path(m["path"]).name, *span) for m, *span in timeline(draft)["main Video"]]
+    assert shown == [("video", "a.mp4", 0, 5), ("video", "c.avi", 10, 5)]
+
+
+def test_a_draft_that_takes_no_segment_is_not_saved(draft, monkeypatch, capsys):
+    monkeypatch.setattr(pyJianYingDraft.ScriptFile, "add_segment", refuse)
+    paint(MEDIA / "a.png")
+    assert script.slideshow_maker() is False
+    assert capsys.readouterr().out.splitlines()[-2:] == [
+        "  added assetfailed a.png: no",
+        "error: all assets could not be added！",
+    ]
+    assert not (draft / "draft_content.json").exists()
+
+
 def test_without_media_the_exit_status_is_1():
     child = launch()
     assert (child.returncode, child.stderr) == (1, "")
@@ -154,9 +183,6 @@ def test_subtitles_are_filled_up_and_starry_effects_preferred(draft, monkeypatch
 
 @pytest.mark.parametrize("whole_step", [False, True])
 def test_the_summary_counts_only_what_was_added(draft, monkeypatch, capsys, whole_step):
-    def refuse(*arguments, **options):
-        raise ValueError("no")
-
     monkeypatch.setattr(pyJianYingDraft, "TextSegment", refuse)
     monkeypatch.setattr(pyJianYingDraft.ScriptFile, "add_effect", refuse)
     if whole_step:
