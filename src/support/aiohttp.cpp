@@ -6,20 +6,25 @@ namespace orvalle::aiohttp {
 namespace {
 
 template <class T>
-Task<T> decoded(Value response, const char* method) {
+Task<T> decoded(Value response, Value read_error, const char* method) {
+  if (!read_error.is_none()) raise(read_error);
   const Value content = co_await response.call(method);
   co_return content.as<T>();
 }
 
 Task<Response> read_whole(Value response) {
-  const Value body = co_await response.call("read");
-  co_return Response(response, body.as<Bytes>());
+  try {
+    co_await response.call("read");
+  } catch (const Exception& error) {
+    co_return Response(response, error.value());
+  }
+  co_return Response(response, None);
 }
 
 }  // namespace
 
-Task<Text> Response::text() const { return decoded<Text>(*this, "text"); }
-Task<Value> Response::json() const { return decoded<Value>(*this, "json"); }
+Task<Text> Response::text() const { return decoded<Text>(*this, read_error_, "text"); }
+Task<Value> Response::json() const { return decoded<Value>(*this, read_error_, "json"); }
 
 Value new_session() { return import_module("aiohttp").call("ClientSession"); }
 

@@ -7,20 +7,21 @@
 
 namespace orvalle::aiohttp {
 
-// A finished exchange: the body has been read and the connection released.
+// A finished exchange: the body has been read and the connection released. A body that did not
+// arrive is an error only for those who ask for it, since the status may be all that matters.
 class Response : public Value {
  public:
-  Response(Value response, Bytes body) : Value(std::move(response)), body_(std::move(body)) {}
+  Response(Value response, Value read_error)
+      : Value(std::move(response)), read_error_(std::move(read_error)) {}
 
   int status() const { return attr("status").as<int>(); }
-  const Bytes& body() const { return body_; }
 
   // Decoded by aiohttp's rules, content-type check included. Neither waits for the network.
   Task<Text> text() const;
   Task<Value> json() const;
 
  private:
-  Bytes body_;
+  Value read_error_;  // None when the body is whole
 };
 
 Value new_session();

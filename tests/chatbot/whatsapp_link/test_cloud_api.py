@@ -58,6 +58,11 @@ async def test_an_answer_is_cut_and_posted(started, graph):
     }
 
 
+async def test_the_status_alone_tells_that_a_message_was_accepted(started, graph):
+    graph.routes["*"] = Reply("cut short", headers={"Content-Length": 100})
+    assert await started.send_message(ANSWER) is True
+
+
 async def test_a_failed_send_is_logged(started, graph, logged, monkeypatch):
     async def failure():
         assert await started.send_message(ANSWER) is False
