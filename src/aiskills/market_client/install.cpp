@@ -43,7 +43,7 @@ Task<Value> install(Client self, Value slug, Value version, Value force) {
 Task<Map> install_with_tool(Client self, Value slug, Value version, bool force) {
   try {
     const ToolRun run = co_await tool::install(self, slug, version, force);
-    const Text transcript = run.transcript();
+    const Text transcript = run.transcript();  // must be UTF-8 even after a success
     if (!run.succeeded()) {
       host::logger().error("clawhub install failed: " + transcript);
       co_return failure("Installation failed: " + run.excerpt());
@@ -73,8 +73,9 @@ Task<Map> install_from_registry(Client self, Value slug, Value version, bool /*f
       co_return failure("Missing aiohttp library，Please install: pip install aiohttp");
     }
     const Download fetched = co_await download(slug);
-    if (const auto* refusal = std::get_if<Unavailable>(&fetched))
+    if (const auto* refusal = std::get_if<Unavailable>(&fetched)) {
       co_return failure(refusal->reason);
+    }
 
     const auto& package = std::get<Package>(fetched);
     const Path target = self.skills_dir() / slug;

@@ -1,6 +1,7 @@
 #include "chatbot/qq_link/actions.hpp"
 
 #include "chatbot/qq_link/cq_code.hpp"
+#include "chatbot/qq_link/credentials.hpp"
 #include "support/aiohttp.hpp"
 #include "support/errors.hpp"
 
@@ -36,8 +37,9 @@ Action send_action(const Value& response) {
     const Map body{{key, builtin("int")(recipient)}, {"message", message_text(response)}};
     return Action{"POST", name, {{"json", body}}};
   };
-  if (response.attr("is_group"))
+  if (response.attr("is_group")) {
     return send("send_group_msg", "group_id", response.attr("chat_id"));
+  }
   const Value user_id = response.attr("user_id");
   return send("send_private_msg", "user_id", user_id ? user_id : response.attr("chat_id"));
 }
@@ -56,7 +58,8 @@ Task<> check_login(Bot bot) {
     if (const Value user_id = answer["data"].get("user_id")) bot.set_attr("self_id", user_id.str());
     bot.logger().info(format("QQ BotAlreadyconnection: {}", bot.self_id()));
   } catch (const Exception& error) {
-    bot.logger().warning(format("Cannot connect to oneBot API ({}): {}", bot.api_url(), error));
+    bot.logger().warning(format("Cannot connect to oneBot API ({}): {}",
+                                without_credentials(bot.api_url()), without_credentials(error)));
   }
 }
 
@@ -68,7 +71,7 @@ Task<bool> send_message(Bot bot, Value response) {
     if (succeeded(answer)) co_return true;
     bot.logger().error(format("QQ send failed: {}", answer));
   } catch (const Exception& error) {
-    bot.logger().error(format("QQ send message Exception: {}", error));
+    bot.logger().error("QQ send message Exception: " + without_credentials(error));
   }
   co_return false;
 }

@@ -1,6 +1,7 @@
 #include "chatbot/qq_link/events.hpp"
 
 #include "chatbot/qq_link/cq_code.hpp"
+#include "chatbot/qq_link/credentials.hpp"
 #include "support/asyncio.hpp"
 #include "support/json.hpp"
 
@@ -29,7 +30,7 @@ std::optional<host::ChatMessage> message_of(const Bot& bot, const Value& event) 
 }
 
 void report(const Bot& bot, const Exception& error) {
-  bot.logger().error(format("QQ WebSocket Exception: {}", error));
+  bot.logger().error("QQ WebSocket Exception: " + without_credentials(error));
 }
 
 Task<> take_turn(Bot bot, Value event) {
@@ -44,7 +45,7 @@ Task<> take_turn(Bot bot, Value event) {
 }
 
 Task<> read_frames(Value socket, Bot bot, Value session) {
-  bot.logger().info(format("QQ WebSocket connected: {}", bot.ws_url()));
+  bot.logger().info("QQ WebSocket connected: " + without_credentials(bot.ws_url()));
   const Value kinds = import_from("aiohttp", "WSMsgType");
   const Value text = kinds.attr("TEXT");
   const Value endings = tuple_of(kinds.attr("CLOSE"), kinds.attr("CLOSING"), kinds.attr("CLOSED"),

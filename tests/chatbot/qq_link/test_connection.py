@@ -36,6 +36,29 @@ async def test_a_silent_server_does_not_hold_up_the_start(bot, http, logged):
     assert logged[0] == CANNOT_CONNECT.format(url=bot.api_url)
 
 
+@pytest.mark.parametrize(
+    "address, shown",
+    [
+        ("ws://{host}/events?access_token={secret}", "connected: {address}"),
+        ("ws://bot:{secret}@{host}/events?a=1&access_token={secret}&b=2", "connected: {address}"),
+        ("ws://bot@{host}/events?my_access_token=a:b@c&access_token=", "connected: {address}"),
+        ("ws://{host}/refused?access_token={secret}", "/refused?access_token=***'"),
+        ("ws://bot:{secret}@{host}99999/?access_token={secret}", "Exception: {address}"),
+    ],
+)
+async def test_credentials_in_an_address_are_not_logged(bot, server, logged, address, shown):
+    host, secret = server.url.removeprefix("http://"), "hush @:hush"
+    bot.api_url = f"http://bot:{secret}@{host}99999"
+    bot.ws_url = address.format(host=host, secret=secret)
+    await bot.start()
+    await until(lambda: len(logged) == 2)
+    await bot.send_message(ChatResponse(chat_id="42"))
+
+    assert logged[0].startswith(CANNOT_CONNECT.format(url=f"http://bot:***@{host}99999"))
+    assert logged[1].endswith(shown.format(address=address.format(host=host, secret="***")))
+    assert len(logged) == 3 and "hush" not in str(logged)
+
+
 async def test_without_an_address_nothing_starts(logged):
     bot = QQBot(token=None)
     await bot.start()
