@@ -1,5 +1,6 @@
 #include "aiskills/console_tool/guards.hpp"
 
+#include "aiskills/console_tool/route.hpp"
 #include "host/logger.hpp"
 #include "support/aiohttp.hpp"
 #include "support/errors.hpp"
@@ -42,7 +43,7 @@ Task<Refusal> check_agent_count(Value self) {
 
 Task<Refusal> find_refusal(Value self, Call call) {
   if (call.path.empty()) co_return SkillResult::failure("API path not specified");
-  if (!call.route.starts_with("/api/")) {
+  if (!call.route.starts_with(kApiRoot)) {
     co_return SkillResult::failure("API path must start with /api/");
   }
   if (self.attr("BLOCKED_PATHS").contains(call.route)) {

@@ -32,9 +32,10 @@ Text route_of(const Text& path) {
   std::vector<Text> segments = sent.split("/");
   for (Text& segment : segments) segment = unquote(segment).as<Text>();
 
-  // Twice, because the client resolves while "%2F" is still part of a segment, and a server may do
-  // so again once it is a separator.
-  return resolve(resolve(segments).split("/"));
+  // The client resolves while "%2F" is still part of a segment, and a server may do so again once
+  // it is a separator. It need not, though, so what arrives outside the API counts as outside.
+  const Text arriving = resolve(segments);
+  return arriving.starts_with(kApiRoot) ? resolve(arriving.split("/")) : arriving;
 }
 
 }  // namespace orvalle::console_tool

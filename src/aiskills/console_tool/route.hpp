@@ -6,6 +6,8 @@
 
 namespace orvalle::console_tool {
 
+inline constexpr const char* kApiRoot = "/api/";
+
 // The route that the server sees when `path` is appended to its address: without query and
 // fragment, percent-decoded, with dot segments resolved and a trailing slash kept. Empty unless
 // `path` begins with a slash, since anything else would become part of the host's name.

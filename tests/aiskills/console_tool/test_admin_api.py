@@ -45,6 +45,7 @@ async def test_no_spelling_of_a_refused_route_is_sent(server):
         "/api/../admin",
         "/api/%2e%2E/admin",
         "/api/..?/api/",
+        "/hooks/..%2Fapi%2Fagents",
         "%2Fapi%2Fconfig%2Fset%2F@elsewhere.test/",
         "@elsewhere.test/../api/config/set",
     ]:
