@@ -1,6 +1,7 @@
 #include "support/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include "support/errors.hpp"
 #include "support/json.hpp"
@@ -60,6 +61,34 @@ auto writer_of(const Bytes& content) {
   return [&content](const Path& file) { file.call("write_bytes", content); };
 }
 
+// False if the name is taken or there are no hard links: FAT and Android refuse them, each with an
+// error of its own, and Python on Android may lack os.link altogether.
+bool try_link(const Path& file, const Path& name) {
+  const Value link = library("os").attr("link", None);
+  if (link.is_none()) return false;
+  try {
+    link(file, name);
+    return true;
+  } catch (const OSError&) {
+    return false;
+  }
+}
+
+// A rename replaces what it finds, so rivals take turns under a lock on the directory. Unlike a
+// lock file or an empty placeholder, that leaves nothing behind when its holder is killed.
+bool rename_unless_taken(const Path& file, const Path& name) {
+  const auto is_taken = [&] { return library("os.path").call("lexists", name).as<bool>(); };
+  if (is_taken()) return false;
+
+  const Value os = library("os");
+  const Value directory = os.call("open", name.parent(), O_RDONLY);
+  const Finally unlock([&] { os.call("close", directory); });
+  library("fcntl").call("flock", directory, LOCK_EX);
+  if (is_taken()) return false;
+  file.rename_to(name);
+  return true;
+}
+
 }  // namespace
 
 void replace_file(const Path& target, const std::function<void(const Path&)>& fill, Access access) {
@@ -76,14 +105,11 @@ void copy_file(const Path& source, const Path& target, const char* prefix) {
 }
 
 bool create_file(const Path& target, const Bytes& content, Access access) {
-  try {
-    stage(target, mode_for(target, access), ".", writer_of(content),
-          [&](const Path& temporary) { library("os").call("link", temporary, target); });
-    return true;
-  } catch (const OSError& error) {
-    if (!error.matches(builtin("FileExistsError"))) throw;
-    return false;
-  }
+  bool created = false;
+  stage(target, mode_for(target, access), ".", writer_of(content), [&](const Path& temporary) {
+    created = try_link(temporary, target) || rename_unless_taken(temporary, target);
+  });
+  return created;
 }
 
 Value read_json(const Path& path) { return json::parse(path.read_text()); }

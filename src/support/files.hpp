@@ -27,7 +27,8 @@ void write_file(const Path& target, const Bytes& content, Access access = Access
 // The copy gets the permission bits and the times of `source`.
 void copy_file(const Path& source, const Path& target, const char* prefix = ".");
 
-// Like write_file, but never replaces: false when `target` already exists.
+// Like write_file, but never replaces: false when `target` already exists. Of several threads or
+// processes that race for one name exactly one wins, also on a file system without hard links.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
 
 Value read_json(const Path& path);

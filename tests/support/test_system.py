@@ -1,7 +1,11 @@
 """Files are replaced whole or not at all, and children do not outlive their callers."""
 
 import asyncio
+import errno
+import os
 import stat
+import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -40,6 +44,30 @@ def test_replacement_follows_a_link_and_sets_the_mode(tmp_path, owner_only, fina
     probe.replace(link, fill, owner_only)
     assert link.is_symlink() and target.read_text() == "new"
     assert (modes, mode_of(target)) == ([0o600], final_mode)
+
+
+@pytest.mark.parametrize("hard_links", ["working", "refused", "absent"])
+def test_one_of_several_rivals_creates_a_file(tmp_path, monkeypatch, hard_links):
+    target, real_replace = tmp_path / "file", os.replace
+
+    def refuse(*_):
+        raise OSError(errno.EPERM, "Operation not permitted")
+
+    def slow_replace(*paths):
+        time.sleep(0.1)  # time enough for every rival to find the name free
+        real_replace(*paths)
+
+    monkeypatch.setattr(os, "replace", slow_replace)
+    if hard_links == "refused":
+        monkeypatch.setattr(os, "link", refuse)
+    elif hard_links == "absent":
+        monkeypatch.delattr(os, "link")
+
+    with ThreadPoolExecutor(8) as pool:
+        won = list(pool.map(lambda rival: probe.create(target, bytes([rival])), range(8)))
+    assert won.count(True) == 1 and not probe.create(target, b"late")
+    assert target.read_bytes() == bytes([won.index(True)])
+    assert list(tmp_path.iterdir()) == [target]
 
 
 async def test_a_child_gives_its_status_and_both_streams():
