@@ -10,12 +10,18 @@ namespace {
 Value sorted(const Value& items) { return builtin("sorted")(items); }
 
 struct Differences {
+  Value guard;
   List changed;
   List added;
   List removed;
 
-  void compare(const Value& before, const Value& after, const Text& path) const {
+  // Every pair goes through the guard's method, so that a subclass sees each of them.
+  void visit(const Value& before, const Value& after, const Text& path) const {
     const RecursionGuard depth;
+    guard.call("_diff_recursive", before, after, path, changed, added, removed);
+  }
+
+  void compare(const Value& before, const Value& after, const Text& path) const {
     if (before.is<Map>() && after.is<Map>()) return compare_members(before, after, path);
     const bool are_lists = before.is<List>() && after.is<List>();
     if (are_lists && before.size() == after.size()) return compare_elements(before, after, path);
@@ -30,14 +36,14 @@ struct Differences {
       } else if (!after.contains(key)) {
         removed.append(member);
       } else {
-        compare(before[key], after[key], member);
+        visit(before[key], after[key], member);
       }
     }
   }
 
   void compare_elements(const Value& before, const Value& after, const Text& path) const {
     for (std::size_t index = 0; index < before.size(); ++index) {
-      compare(before[index], after[index], format("{}[{}]", path, index));
+      visit(before[index], after[index], format("{}[{}]", path, index));
     }
   }
 };
@@ -54,17 +60,16 @@ Value saved_config(const Path& file) {
 }  // namespace
 
 Map diff_with_file(const Value& self, const Value& proposed) {
-  const auto [changed, added, removed] = Differences();
-  self.call("_diff_recursive", saved_config(config_file(self)), proposed, "", changed, added,
-            removed);
-  return {{"changed_keys", sorted(changed)},
-          {"added_keys", sorted(added)},
-          {"removed_keys", sorted(removed)}};
+  const Differences found{self};
+  found.visit(saved_config(config_file(self)), proposed, "");
+  return {{"changed_keys", sorted(found.changed)},
+          {"added_keys", sorted(found.added)},
+          {"removed_keys", sorted(found.removed)}};
 }
 
-void diff_values(const Value& /*self*/, const Value& before, const Value& after, const Text& path,
+void diff_values(const Value& self, const Value& before, const Value& after, const Text& path,
                  const List& changed, const List& added, const List& removed) {
-  Differences{changed, added, removed}.compare(before, after, path);
+  Differences{self, changed, added, removed}.compare(before, after, path);
 }
 
 }  // namespace orvalle::settings_guard

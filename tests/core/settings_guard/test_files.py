@@ -168,6 +168,17 @@ def test_the_diff_names_changed_added_and_removed_paths(guard):
     assert guard.get_diff([])["changed_keys"] == ["root"]
 
 
+def test_a_subclass_can_leave_nested_paths_out_of_the_diff(guard):
+    class Discreet(SettingsGuard):
+        def _diff_recursive(self, old, new, path, *found):
+            if path not in ("llm.api_key", "row[0]"):
+                super()._diff_recursive(old, new, path, *found)
+
+    put(guard.config_file, '{"llm": {"api_key": 1, "model": 1}, "row": [1, 1]}')
+    diff = Discreet(guard.config_file).get_diff({"llm": {"api_key": 2, "model": 2}, "row": [2, 2]})
+    assert diff["changed_keys"] == ["llm.model", "row[1]"]
+
+
 @pytest.mark.parametrize("content", [None, b'{"a": ', b'\xef\xbb\xbf{"a": 1}', b'{"a": "\xff"}'])
 def test_the_diff_takes_an_unusable_file_for_an_empty_one(guard, content):
     if content:
