@@ -8,6 +8,7 @@ import pytest
 from aiskills.web_lookup import AcademicSearchSkill, WebSearchSkill
 from aiskills.web_lookup import _build_error_suggestion as advice
 from tests.peers.http import Reply
+from tests.peers.tls import Authority
 
 DUCKDUCKGO, BING = "/html.duckduckgo.com/html/", "/www.bing.com/search"
 GOOGLE, BAIDU = "/www.google.com/search", "/www.baidu.com/s"
@@ -102,6 +103,17 @@ async def test_a_hang_a_refusal_and_a_malformed_page_each_lead_to_the_next_engin
         "EngineQueue=['google', 'duckduckgo', 'bing', 'baidu']",
         "[Load balancing] bing inCooldown period，Skip",
     ]
+
+
+async def test_an_engine_with_an_untrusted_certificate_is_passed_over(web, http, logged):
+    impostor = http({"*": page("lies")}, tls=Authority().server_context())
+    web.routes = {
+        DUCKDUCKGO: Reply(status=302, headers={"Location": impostor.url}),
+        BING: page("found"),
+    }
+    assert (await search("q")).data["engine"] == "bing"
+    (line,) = logged("ERROR")
+    assert "CERTIFICATE" in line and impostor.requests == []
 
 
 async def test_when_all_are_cooling_only_an_automatic_search_releases_one(web, tracker):

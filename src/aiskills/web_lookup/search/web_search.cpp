@@ -39,7 +39,7 @@ SkillResult nothing_found(const List& tried) {
       format("{}\n\nalreadytry'sSearch engine: {}", advice("no_results"), join(", ", tried)));
 }
 
-Task<SkillResult> search_first(Fallback& search, Value self, Value query, int count) {
+Task<SkillResult> search_first(Fallback search, Value self, Value query, int count) {
   std::optional<SkillResult> result;
   const auto accept = [&](const Value& engine, const Value& hits) {
     result = single_result(self, query, hits, engine);
@@ -49,7 +49,7 @@ Task<SkillResult> search_first(Fallback& search, Value self, Value query, int co
   co_return result ? *result : nothing_found(search.tried());
 }
 
-Task<SkillResult> search_merged(Fallback& search, Value self, Value query, int count) {
+Task<SkillResult> search_merged(Fallback search, Value self, Value query, int count) {
   const Value most = search.config().get("max_engines_per_query", kDefaultEnginesPerQuery);
   const List all_hits;
   const List engines;
@@ -119,7 +119,7 @@ Task<SkillResult> execute(Value self, Value query, Value num, Value engine, Map 
   if (auto failure = install_if_missing(kNeeds, "SearchDependencyMissing: ")) co_return *failure;
   if (auto failure = require(kNeeds)) co_return *failure;
 
-  Fallback search(kKind, self, engine);
+  const Fallback search(kKind, self, engine);
   const bool merging = search.automatic() && search.config().get("aggregate_results");
   const auto find = merging ? search_merged : search_first;
   co_return co_await find(search, self, query, count);
