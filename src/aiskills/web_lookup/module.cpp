@@ -20,6 +20,7 @@
 #include "aiskills/web_lookup/yahoo/skill.hpp"
 #include "aiskills/web_lookup/yahoo/statements.hpp"
 #include "host/logger.hpp"
+#include "host/utils.hpp"
 
 using namespace orvalle;
 using namespace orvalle::web_lookup;
@@ -137,7 +138,7 @@ void define_yahoo(const Module& m) {
 
 ORVALLE_MODULE(web_lookup, m) {
   m.doc("Skills for the open web: web and academic search, page reading and market data.");
-  m.set_attr("truncate_str", import_from("core.utils", "truncate_str"));
+  host::import_utilities(m, {"truncate_str"});
   host::create_logger(m, "orvalle.skills.search");
   define_tracker(m);
 

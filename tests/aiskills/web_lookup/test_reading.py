@@ -72,9 +72,9 @@ async def test_web_read_gives_up_on_a_slow_server(web, impatient, logged):
 
 async def test_url_read_gives_up_on_a_slow_server(web, impatient, caplog):
     web.routes["*"] = Reply(delay=60)
-    assert (await url_read(URL)).error == advice("network")
+    assert (await url_read("https://ann:secret@example.org/")).error == advice("network")
     record = caplog.records[-1]
-    assert record.getMessage() == f"url-read Exception ({URL}): "
+    assert record.getMessage() == "url-read Exception (https://***@example.org/): "
     assert record.exc_info[0] is TimeoutError and impatient == [60]
 
 

@@ -94,6 +94,16 @@ def test_nothing_is_sent_to_an_untrusted_server(http, authority, logged):
     assert logged("WARNING") == []
 
 
+def test_credentials_stay_out_of_the_log(web, logged):
+    _safe_request("http://ann:se@cret@example.org/@ann?to=a@b")
+    _safe_request("odd://secret@example.org")
+    _safe_request(web.url, {"Authorization": "Bearer secret\n"})
+    missing, odd, header = logged("ERROR")
+    assert missing == "Page not found (http://***@example.org/@ann?to=a@b): 404"
+    assert odd.startswith("Request failed (odd://***@example.org): ") and "secret" not in odd
+    assert header.startswith(f"Request failed ({web.url}): ") and "secret" not in header
+
+
 def test_only_an_unknown_kind_of_advice_shows_the_detail():
     assert _build_error_suggestion("timeout", "detail") == (
         "Request timed out，Suggestion：\n"

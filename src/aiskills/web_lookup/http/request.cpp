@@ -1,5 +1,6 @@
 #include "aiskills/web_lookup/http/request.hpp"
 
+#include "aiskills/web_lookup/http/credentials.hpp"
 #include "aiskills/web_lookup/http/error_status.hpp"
 #include "aiskills/web_lookup/http/headers.hpp"
 #include "host/logger.hpp"
@@ -34,18 +35,19 @@ void report(const Exception& error, const Value& url, const Value& client) {
   const auto is = [&, kinds = client.attr("exceptions")](const char* kind) {
     return error.matches(kinds.attr(kind));
   };
-  const host::Logger log = host::logger();
+  Text line;
   if (is("ConnectionError")) {  // first, because a time-out while connecting is both
-    log.error(format("Connection failed ({}): {}", url, error));
+    line = format("Connection failed ({}): {}", url, error);
   } else if (is("Timeout")) {
-    log.error(format("Request timed out ({})", url));
+    line = format("Request timed out ({})", url);
   } else if (is("HTTPError")) {
     const int status = status_of(error);
     set_last_error_status(status);
-    log.error(format(status_complaint(status), url, status));
+    line = format(status_complaint(status), url, status);
   } else {
-    log.error(format("Request failed ({}): {}", url, error));
+    line = format("Request failed ({}): {}", url, error);
   }
+  host::logger().error(without_credentials(line));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "aiskills/web_lookup/advice.hpp"
+#include "aiskills/web_lookup/http/credentials.hpp"
 #include "aiskills/web_lookup/packages.hpp"
 #include "aiskills/web_lookup/reading/reading.hpp"
 #include "host/logger.hpp"
+#include "host/utils.hpp"
 #include "support/json.hpp"
 
 namespace orvalle::web_lookup::url_read {
@@ -23,7 +25,7 @@ SkillResult read_response(const Value& url, const Value& response) {
   const Value content = content_of(response);
   const Text display =
       content.is<Map>() || content.is<List>() ? json::dump(content) : content.str();
-  const Value shown = this_module().call("truncate_str", display, kReadTextLimit);
+  const Text shown = host::truncate_str(display, kReadTextLimit);
   return {.success = true,
           .message = format("HTTP {}", status),
           .output = format("HTTP {}\nURL: {}\n\n{}", status, url, shown),
@@ -73,7 +75,8 @@ Task<SkillResult> execute(Value /*self*/, Value url, Value method, Value headers
     if (!response.is_none()) co_return read_response(url, response);
     co_return SkillResult::failure(advice("network", format("CannotConnectto {}", url)));
   } catch (const Exception& error) {
-    host::logger().error_with_trace(format("url-read Exception ({}): {}", url, error), error);
+    const Text line = format("url-read Exception ({}): {}", url, error);
+    host::logger().error_with_trace(without_credentials(line), error);
     co_return SkillResult::failure(advice("network", error.text()));
   }
 }

@@ -1,9 +1,11 @@
 #include "aiskills/web_lookup/advice.hpp"
+#include "aiskills/web_lookup/http/credentials.hpp"
 #include "aiskills/web_lookup/http/headers.hpp"
 #include "aiskills/web_lookup/packages.hpp"
 #include "aiskills/web_lookup/reading/page_content.hpp"
 #include "aiskills/web_lookup/reading/reading.hpp"
 #include "host/logger.hpp"
+#include "host/utils.hpp"
 
 namespace orvalle::web_lookup::web_read {
 namespace {
@@ -20,7 +22,8 @@ Task<Value> fetch_markup(const Value& url) {
       response.set_attr("encoding", response.attr("apparent_encoding"));
       return body_text(response);
     } catch (const Exception& error) {
-      host::logger().error(format("web-read Read responsecontentFailed ({}): {}", url, error));
+      const Text line = format("web-read Read responsecontentFailed ({}): {}", url, error);
+      host::logger().error(without_credentials(line));
       return None;
     }
   };
@@ -31,9 +34,8 @@ SkillResult read_page(const Value& url, const Text& markup, bool extract_text) {
   const html::Document document(markup);
   const html::Node& page = document.root();
   const Text title = page.text_of(html::tag("title"));
-  const Value content =
-      extract_text ? this_module().call("truncate_str", readable_text(page), kReadTextLimit)
-                   : markup.head(kMarkupLimit);
+  const Text content = extract_text ? host::truncate_str(readable_text(page), kReadTextLimit)
+                                    : markup.head(kMarkupLimit);
   return {.success = true,
           .message = format("alreadyRead: {} ({} characters)", title, content.size()),
           .output = format("title: {}\nURL: {}\n\n{}", title, url, content),
@@ -77,7 +79,8 @@ Task<SkillResult> execute(Value /*self*/, Value url, bool extract_text, Map /*ig
   } catch (const TimeoutError&) {
     co_return SkillResult::failure(format("{}\n\nURL: {}", advice("timeout"), url));
   } catch (const Exception& error) {
-    host::logger().error_with_trace(format("web-read Exception ({}): {}", url, error), error);
+    const Text line = format("web-read Exception ({}): {}", url, error);
+    host::logger().error_with_trace(without_credentials(line), error);
     co_return SkillResult::failure(advice("network", error.text()));
   }
 }
