@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "support/asyncio.hpp"
+#include "support/function.hpp"
 
 namespace orvalle {
 namespace {
@@ -32,21 +33,42 @@ Map in_own_session(const Map& options) {
   return all;
 }
 
-// Awaits the process's end and both its streams, however the wait is left.
-Task<RawProcessOutput> supervise(Value process, Value seconds) {
+// `start` is the finished task that was to start a process.
+void kill_group(const Value& start) {
+  if (start.call("cancelled")) return;
+  ignore_errors([&] { library("os").call("killpg", start.call("result").attr("pid"), SIGKILL); });
+}
+
+void kill_once_started(const Value& start) {
+  if (start.call("done")) return kill_group(start);
+  start.call("add_done_callback", make_function("kill_group", &kill_group, "start"_a));
+}
+
+// A cancelled start would kill the child alone, which may by then have children of its own.
+Value shielded(const Value& start) { return library("asyncio").call("shield", start); }
+
+Task<> reap(Value start) {
+  try {
+    const Value process = co_await shielded(start);
+    co_await asyncio::wait_for(process.call("communicate"), kReapSeconds);
+  } catch (const Exception&) {  // it never started, or its pipes stay open
+  }
+}
+
+// Awaits the process's start, its end and both its streams, however the wait is left.
+Task<RawProcessOutput> supervise(Value starting, Value seconds) {
+  const Value start = asyncio::create_task(starting);
   Value failure;
   try {
+    const Value process = co_await shielded(start);
     const Value streams = co_await asyncio::wait_for(process.call("communicate"), seconds);
     co_return output_of(process.attr("returncode"), streams[0], streams[1]);
   } catch (const BaseException& error) {
-    ignore_errors([&] { library("os").call("killpg", process.attr("pid"), SIGKILL); });
+    kill_once_started(start);
     if (error.matches(builtin("GeneratorExit"))) throw;  // a closing coroutine may not wait
     failure = error.value();
   }
-  try {
-    co_await asyncio::wait_for(process.call("communicate"), kReapSeconds);
-  } catch (const TimeoutError&) {
-  }
+  co_await reap(start);
   raise(failure);
 }
 
@@ -74,14 +96,14 @@ Task<ProcessOutput> run_program(List command, Value seconds, Map options) {
 }
 
 Task<RawProcessOutput> run_program_raw(List command, Value seconds, Map options) {
-  const Value process = co_await start_program(command, in_own_session(options));
-  co_return co_await supervise(process, seconds);
+  const Value starting = start_program(command, in_own_session(options));
+  co_return co_await supervise(starting, seconds);
 }
 
 Task<ProcessOutput> run_shell(Value command_line, Value seconds, Map options) {
-  const Value process = co_await library("asyncio").call("create_subprocess_shell", command_line,
-                                                         spread(in_own_session(options)));
-  const RawProcessOutput raw = co_await supervise(process, seconds);
+  const Value starting = library("asyncio").call("create_subprocess_shell", command_line,
+                                                 spread(in_own_session(options)));
+  const RawProcessOutput raw = co_await supervise(starting, seconds);
   co_return decoded(raw);
 }
 

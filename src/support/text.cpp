@@ -40,6 +40,7 @@ CodePoints Text::code_points() const noexcept {
 }
 
 std::string Text::utf8() const {
+  if (PyUnicode_IS_ASCII(ptr())) return {static_cast<const char*>(PyUnicode_DATA(ptr())), size()};
   const Value bytes = own(PyUnicode_AsEncodedString(ptr(), "utf-8", "surrogatepass"));
   return std::string(bytes.as<Bytes>().view());
 }
@@ -134,7 +135,7 @@ TextBuilder& TextBuilder::operator+=(char32_t code_point) {
 }
 
 TextBuilder& TextBuilder::operator+=(const Text& text) {
-  append(text, 0, text.size());
+  text.code_points().visit([&](auto units) { append(units); });
   return *this;
 }
 

@@ -260,6 +260,10 @@ Value library(const Value& name) {
   return import_module(name);
 }
 
-Value builtin(const Value& name) { return library("builtins").attr(name); }
+// Not through library(), whose check for an import in progress costs more than the look-up itself.
+Value builtin(const Value& name) {
+  const Value loaded = Value::borrow(PyImport_GetModuleDict()).get("builtins");
+  return (loaded.is_none() ? library("builtins") : loaded).attr(name);
+}
 
 }  // namespace orvalle

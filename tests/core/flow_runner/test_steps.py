@@ -2,7 +2,9 @@
 
 import asyncio
 import re
+import subprocess
 import sys
+import time
 from datetime import datetime, timedelta
 from pathlib import Path
 from unittest.mock import AsyncMock
@@ -50,11 +52,23 @@ def is_running(pid):
         return False
 
 
-@pytest.mark.parametrize("cancel", [False, True])
-async def test_an_interrupted_command_leaves_no_child(step, tmp_path, cancel):
+@pytest.mark.parametrize("cancel", [None, "while running", "while starting"])
+async def test_an_interrupted_command_leaves_no_child(step, tmp_path, monkeypatch, cancel):
     file = tmp_path / "pid"
     command = f"sleep 300 & echo $! > {file}.new; mv {file}.new {file}; wait"
     task = asyncio.create_task(step("shell", command=command, timeout=99 if cancel else 2))
+
+    class SlowStart(subprocess.Popen):
+        """On a busy loop, the command is well under way before asyncio reports its start."""
+
+        def __init__(self, *arguments, **options):
+            super().__init__(*arguments, **options)
+            while not file.exists():
+                time.sleep(0.02)
+            task.cancel()
+
+    if cancel == "while starting":
+        monkeypatch.setattr(subprocess, "Popen", SlowStart)
     async with asyncio.timeout(30):
         while not file.exists():
             await asyncio.sleep(0.02)
