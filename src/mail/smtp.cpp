@@ -24,9 +24,13 @@ void greet(const Value& client, Security security) {
   if (security == Security::start_tls) {
     client.call("starttls", "context"_a = verifying_context());
     client.call("ehlo");
-  } else if (security == Security::opportunistic && client.call("has_extn", "starttls")) {
-    client.call("starttls");
-    client.call("ehlo");
+  } else if (security == Security::opportunistic) {
+    try {
+      client.call("starttls");
+      client.call("ehlo");
+    } catch (const Exception& error) {
+      if (!error.matches(smtplib("SMTPNotSupportedError"))) throw;
+    }
   }
 }
 

@@ -1,7 +1,5 @@
 // The actions that show, check and save the configuration.
 #include "aiskills/mail_tool/actions.hpp"
-#include "aiskills/mail_tool/config_file.hpp"
-#include "aiskills/mail_tool/guide.hpp"
 #include "aiskills/mail_tool/presets.hpp"
 #include "aiskills/mail_tool/settings.hpp"
 #include "support/json.hpp"
@@ -16,7 +14,7 @@ Value display_name(const Value& provider, const Value& fallback) {
   return preset ? preset->display_name : fallback;
 }
 
-Map with_masked_password(const Map& config) {
+Map with_masked_password(const Value& config) {
   Map masked = Map::from(config);
   if (const Value password = config.get("smtp_password")) {
     const Text text = password.str();
@@ -90,12 +88,13 @@ std::optional<Text> reason_not_to_save(const Settings& settings) {
 }  // namespace
 
 SkillResult config_check(const Map& call) {
-  const Settings settings = resolve_settings({.provider = call.get("provider")});
-  const Map values = settings.to_python();
+  const Value config =
+      this_module().call("_resolve_smtp_config", "provider"_a = call.get("provider", ""));
+  const Settings settings = Settings::from_map(config);
   const Map checks;
   bool complete = true;
   for (const char* key : {"smtp_host", "smtp_port", "smtp_user", "smtp_password", "smtp_from"}) {
-    const bool present = values[key].as<bool>();
+    const bool present = config.get(key).as<bool>();
     checks.set(key, present);
     complete = complete && present;
   }
@@ -109,7 +108,7 @@ SkillResult config_save(const Map& call) {
   Settings settings = settings_to_save(call);
   if (const auto reason = reason_not_to_save(settings)) return SkillResult::failure(*reason);
   settings.port = settings.port.to_int();
-  save_config(settings);
+  this_module().call("_save_config", settings);
 
   const Map masked = with_masked_password(settings.to_python());
   return {
@@ -121,7 +120,7 @@ SkillResult config_save(const Map& call) {
 }
 
 SkillResult config_load(const Map&) {
-  const Map masked = with_masked_password(load_config());
+  const Map masked = with_masked_password(this_module().call("_load_config"));
   const Value provider = masked.get("provider");
   const Text message =
       masked.empty()
@@ -147,7 +146,7 @@ SkillResult providers(const Map&) {
 }
 
 SkillResult guide(const Map&) {
-  const Text text = setup_guide();
+  const Value text = this_module().call("_get_setup_guide_text");
   return {.success = true, .message = text, .output = text};
 }
 

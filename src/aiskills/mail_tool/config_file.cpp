@@ -10,7 +10,7 @@ namespace orvalle::mail_tool {
 Path config_path() { return host::data_directory() / "email_config.json"; }
 
 Map load_config() {
-  const Path path = config_path();
+  const Path path(this_module().call("_config_path"));
   try {
     if (path.exists()) return read_json(path).as<Map>();
   } catch (const Exception& error) {
@@ -20,7 +20,7 @@ Map load_config() {
 }
 
 void save_config(const Value& config) {
-  const Path path = config_path();
+  const Path path(this_module().call("_config_path"));
   path.parent().make_directories();
   write_json(path, config, Access::owner_only);
   host::logger().info("Email configurationSavedto %s", path);

@@ -17,6 +17,7 @@ ORVALLE_MODULE(mail_tool, m) {
   host::create_logger(m, "orvalle.skills.email");
   m.set_attr("SMTP_PRESETS", preset_table());
 
+  // These reach one another through the module, so the host may replace any of them.
   m.def("_config_path", &config_path);
   m.def("_load_config", &load_config);
   m.def("_save_config", &save_config, "config"_a);

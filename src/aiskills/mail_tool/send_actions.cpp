@@ -1,7 +1,6 @@
 // The actions that send mail.
 #include "aiskills/mail_tool/actions.hpp"
-#include "aiskills/mail_tool/guide.hpp"
-#include "aiskills/mail_tool/sending.hpp"
+#include "aiskills/mail_tool/settings.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/system.hpp"
@@ -21,14 +20,12 @@ std::optional<Value> decode_attachments(const Value& given) {
   }
 }
 
-Overrides overrides_in(const Map& call) {
-  return {.provider = call.get("provider"),
-          .host = call.get("smtp_host"),
-          .port = call.get("smtp_port"),
-          .user = call.get("smtp_user"),
-          .password = call.get("smtp_password"),
-          .sender = call.get("smtp_from"),
-          .use_tls = call.get("use_tls")};
+// The call's own settings, which serve for this one message.
+Map overrides_in(const Map& call) {
+  const Map overrides{{"provider", ""},      {"smtp_host", ""}, {"smtp_port", 0}, {"smtp_user", ""},
+                      {"smtp_password", ""}, {"smtp_from", ""}, {"use_tls", None}};
+  for (const auto& [key, fallback] : overrides.items()) overrides.set(key, call.get(key, fallback));
+  return overrides;
 }
 
 std::vector<Text> missing_keys(const Settings& settings) {
@@ -39,14 +36,12 @@ std::vector<Text> missing_keys(const Settings& settings) {
   return missing;
 }
 
-Letter test_letter(const Value& recipient, const Settings& settings) {
-  return {
-      .to = recipient,
-      .subject = "Orvalle EmailTest",
-      .body = format("thisisMonSealcomeself Orvalle 'sTestEmail。\n"
-                     "ifresultYoureceivedthisEmail，Description SMTP configuration1stconfirm。\n\n"
-                     "Server: {}:{}\nSender: {}\nTime: {}\n",
-                     settings.host, settings.port, settings.user, local_time())};
+Text test_body(const Settings& settings) {
+  return format(
+      "thisisMonSealcomeself Orvalle 'sTestEmail。\n"
+      "ifresultYoureceivedthisEmail，Description SMTP configuration1stconfirm。\n\n"
+      "Server: {}:{}\nSender: {}\nTime: {}\n",
+      settings.host, settings.port, settings.user, local_time());
 }
 
 }  // namespace
@@ -61,15 +56,16 @@ SkillResult send(const Map& call) {
   if (!attachments) {
     return SkillResult::failure("attachments Format error，Requires JSON Arraycharactersstring");
   }
-  const Settings settings = resolve_settings(overrides_in(call));
-  const Letter letter{.to = call.get("to"),
-                      .subject = call.get("subject"),
-                      .body = call.get("body"),
-                      .cc = call.get("cc"),
-                      .content_type = call.get("content_type"),
-                      .attachments = *attachments};
+  const Value config = this_module().call("_resolve_smtp_config", spread(overrides_in(call)));
+  const Map letter{{"to", call.get("to")},
+                   {"subject", call.get("subject", "")},
+                   {"body", call.get("body", "")},
+                   {"cc", call.get("cc", "")},
+                   {"content_type", call.get("content_type", "plain")},
+                   {"attachments", attachments->or_else(None)}};
   try {
-    const Text confirmation = send_letter(letter, settings);
+    const Value confirmation =
+        this_module().call("_send_email_core", spread(letter), "smtp_config"_a = config);
     return {.success = true, .message = confirmation, .output = confirmation};
   } catch (const Exception& error) {
     return SkillResult::failure(error.text());
@@ -77,15 +73,19 @@ SkillResult send(const Map& call) {
 }
 
 SkillResult test(const Map& call) {
-  const Settings settings = resolve_settings({.provider = call.get("provider")});
+  const Value config =
+      this_module().call("_resolve_smtp_config", "provider"_a = call.get("provider", ""));
+  const Settings settings = Settings::from_map(config);
   if (const std::vector<Text> missing = missing_keys(settings); !missing.empty()) {
     return SkillResult::failure(
         format("CannotTest：ConfigurationnotFull ({})。\n\n📋 Configurationguide:\n{}",
-               join(", ", missing), setup_guide()));
+               join(", ", missing), this_module().call("_get_setup_guide_text")));
   }
   const Value recipient = call.get("to").or_else(settings.user);
   try {
-    const Text confirmation = send_letter(test_letter(recipient, settings), settings);
+    const Value confirmation = this_module().call(
+        "_send_email_core", "to"_a = recipient, "subject"_a = "Orvalle EmailTest",
+        "body"_a = test_body(settings), "smtp_config"_a = config);
     return {.success = true,
             .message = format("✅ TestEmailalreadySendto {}，"
                               "pleaseCheckinbox（Packageincludes spamEmailFileFolder）。\n{}",

@@ -1,7 +1,7 @@
 #include "aiskills/mail_tool/sending.hpp"
 
-#include "aiskills/mail_tool/guide.hpp"
 #include "aiskills/mail_tool/presets.hpp"
+#include "aiskills/mail_tool/settings.hpp"
 #include "host/logger.hpp"
 #include "mail/smtp.hpp"
 #include "support/path.hpp"
@@ -20,7 +20,7 @@ void require_complete(const Settings& settings) {
       "👉 pleasefrontto【Admin management → ⚙️SystemConfiguration → 📧EmailSendConfiguration(SMTP)】"
       "Fill inSMTPInfo\n\n"
       "📋 Configurationguide:\n{}",
-      join(", ", missing), setup_guide()));
+      join(", ", missing), this_module().call("_get_setup_guide_text")));
 }
 
 mail::Security security_of(const Settings& settings, std::int64_t port) {
@@ -42,8 +42,9 @@ mail::Account account_of(const Settings& settings) {
 // Returns a line of the confirmation for each file that does not exist.
 Text attach_files(mail::Message& message, const Value& paths) {
   if (!paths) return {};
-  if (!paths.is<List>() && !paths.is_tuple())
+  if (!paths.is<List>() && !paths.is_tuple()) {
     throw TypeError("attachments must be a list of paths");
+  }
   Text skipped;
   for (const Value& path : paths) {
     const Path file(path);
@@ -79,16 +80,20 @@ const char* login_hint(const Settings& settings) {
 
 }  // namespace
 
-Text send_letter(const Letter& letter, const Settings& settings) {
+Text send_email_core(const Value& to, const Value& subject, const Value& body, const Value& cc,
+                     const Value& content_type, const Value& attachments,
+                     const Value& smtp_config) {
+  const Settings settings = Settings::from_map(
+      smtp_config.is_none() ? this_module().call("_resolve_smtp_config") : smtp_config);
   const mail::Account account = account_of(settings);
   const mail::Draft draft{.sender = settings.sender.or_else(account.user).as<Text>(),
-                          .to = letter.to.or_else("").as<Text>(),
-                          .cc = letter.cc.or_else("").as<Text>(),
-                          .subject = text_or_empty(letter.subject),
-                          .body = text_or_empty(letter.body),
-                          .content_type = text_or_empty(letter.content_type)};
+                          .to = to.or_else("").as<Text>(),
+                          .cc = cc.or_else("").as<Text>(),
+                          .subject = text_or_empty(subject),
+                          .body = text_or_empty(body),
+                          .content_type = text_or_empty(content_type)};
   mail::Message message(draft);
-  const Text skipped = attach_files(message, letter.attachments);
+  const Text skipped = attach_files(message, attachments);
 
   host::logger().info("Send email → %s | Theme: %s | SMTP: %s:%s", draft.to, draft.subject,
                       account.host, account.port);
@@ -100,12 +105,6 @@ Text send_letter(const Letter& letter, const Settings& settings) {
   } catch (const Exception& error) {
     explain(error, settings);
   }
-}
-
-Text send_email_core(Value to, Value subject, Value body, Value cc, Value content_type,
-                     Value attachments, Value smtp_config) {
-  return send_letter({to, subject, body, cc, content_type, attachments},
-                     smtp_config.is_none() ? resolve_settings() : Settings::from_map(smtp_config));
 }
 
 }  // namespace orvalle::mail_tool

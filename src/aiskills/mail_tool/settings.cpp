@@ -1,9 +1,9 @@
 #include "aiskills/mail_tool/settings.hpp"
 
-#include "aiskills/mail_tool/config_file.hpp"
 #include "aiskills/mail_tool/presets.hpp"
 #include "host/config.hpp"
 #include "support/errors.hpp"
+#include "support/module.hpp"
 
 namespace orvalle::mail_tool {
 namespace {
@@ -57,8 +57,10 @@ Map Settings::to_python() const {
   return map;
 }
 
-Settings resolve_settings(const Overrides& overrides) {
-  const Map saved = load_config();
+Settings resolve_smtp_config(const Value& provider, const Value& host, const Value& port,
+                             const Value& user, const Value& password, const Value& sender,
+                             const Value& use_tls) {
+  const Value saved = this_module().call("_load_config");
   const Map application = application_section();
 
   // Texts and the port pass over empty values, but a flag stops at the first source that has it.
@@ -69,22 +71,16 @@ Settings resolve_settings(const Overrides& overrides) {
     return saved.get(key, application.get(key, fallback));
   };
 
-  Settings settings = Settings::of_provider(first_present(overrides.provider, "provider"));
-  settings.host = first_present(overrides.host, "smtp_host").or_else(settings.host);
-  settings.port = first_present(overrides.port, "smtp_port").or_else(settings.port);
-  settings.user = first_present(overrides.user, "smtp_user");
-  settings.password = first_present(overrides.password, "smtp_password");
-  settings.sender = first_present(overrides.sender, "smtp_from");
+  Settings settings = Settings::of_provider(first_present(provider, "provider"));
+  settings.host = first_present(host, "smtp_host").or_else(settings.host);
+  settings.port = first_present(port, "smtp_port").or_else(settings.port);
+  settings.user = first_present(user, "smtp_user");
+  settings.password = first_present(password, "smtp_password");
+  settings.sender = first_present(sender, "smtp_from");
   if (!settings.sender && settings.user) settings.sender = settings.user;
-  settings.use_tls =
-      overrides.use_tls.is_none() ? first_stated("use_tls", settings.use_tls) : overrides.use_tls;
+  settings.use_tls = use_tls.is_none() ? first_stated("use_tls", settings.use_tls) : use_tls;
   settings.use_ssl = first_stated("use_ssl", settings.use_ssl);
   return settings;
-}
-
-Settings resolve_smtp_config(Value provider, Value host, Value port, Value user, Value password,
-                             Value sender, Value use_tls) {
-  return resolve_settings({provider, host, port, user, password, sender, use_tls});
 }
 
 }  // namespace orvalle::mail_tool

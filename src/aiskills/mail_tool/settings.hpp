@@ -22,23 +22,11 @@ struct Settings {
   Map to_python() const;
 };
 
-// What a caller asks for. An empty value asks for nothing; for `use_tls` only None does.
-struct Overrides {
-  Value provider;
-  Value host;
-  Value port;
-  Value user;
-  Value password;
-  Value sender;
-  Value use_tls;
-};
-
-// Merges, from the strongest: the overrides, the saved configuration, the application's `smtp`
-// section when it is enabled, and the provider's preset. Nothing is cached and nothing validated.
-Settings resolve_settings(const Overrides& overrides = {});
-
-// `_resolve_smtp_config`
-Settings resolve_smtp_config(Value provider, Value host, Value port, Value user, Value password,
-                             Value sender, Value use_tls);
+// Merges, from the strongest: the arguments, the saved configuration, the application's `smtp`
+// section when it is enabled, and the provider's preset. An empty argument asks for nothing; for
+// `use_tls` only None does. Nothing is cached and nothing validated.
+Settings resolve_smtp_config(const Value& provider, const Value& host, const Value& port,
+                             const Value& user, const Value& password, const Value& sender,
+                             const Value& use_tls);
 
 }  // namespace orvalle::mail_tool

@@ -1,5 +1,6 @@
 import inspect
 import json
+from unittest.mock import Mock
 
 import pytest
 
@@ -105,3 +106,24 @@ async def test_providers_are_listed_in_table_order():
     lines = result.message.split("\n")
     assert lines[1:3] == ["", "  Gmail          provider='gmail'  (smtp.gmail.com:587)"]
     assert lines[-3] == f"  {'Custom':<14} provider='custom'  (requires manualSpecify smtp_host)"
+
+
+async def test_the_host_may_replace_the_modules_functions(monkeypatch, tmp_path):
+    monkeypatch.setattr(mail_tool, "_config_path", lambda: tmp_path / "mail.json")
+    monkeypatch.setattr(mail_tool, "_get_setup_guide_text", lambda: "Ask the admin")
+    assert (await email("send", to="a")).error.endswith("Ask the admin")
+
+    await email("save", provider="qq", smtp_user="u", smtp_password="p")
+    saved = json.loads((tmp_path / "mail.json").read_text())
+    monkeypatch.setattr(mail_tool, "_send_email_core", send := Mock(return_value="queued"))
+    assert (await email("send", to="a", attachments="[]")).output == "queued"
+    send.assert_called_once_with(
+        to="a",
+        subject="",
+        body="",
+        cc="",
+        content_type="plain",
+        attachments=None,
+        smtp_config=saved,
+    )
+    assert (await email("test")).message.endswith("\nqueued")
