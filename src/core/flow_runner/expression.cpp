@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <ranges>
 
+#include "core/flow_runner/metered_arithmetic.hpp"
 #include "support/errors.hpp"
 #include "support/module.hpp"
 
@@ -16,38 +18,57 @@ constexpr std::string_view kAllowedNodes[] = {
     "NotIn",      "Is",       "IsNot", "BinOp",     "Add",     "Sub",   "Mult", "Div",
     "Mod",        "Constant", "Name",  "Subscript", "Load",    "Index", "Num",  "Str"};
 
-bool is_allowed(const Value& node) {
-  return std::ranges::find(kAllowedNodes, node.type_name().utf8()) != std::end(kAllowedNodes);
+bool is_allowed(std::string_view kind) {
+  return std::ranges::find(kAllowedNodes, kind) != std::end(kAllowedNodes);
 }
 
 Value parse(const Text& expression) {
   try {
-    return library("ast").call("parse", expression.strip(), "mode"_a = "eval");
+    return library("ast").call("parse", expression.strip(), "<unknown>", "eval");
   } catch (const Exception& error) {
     if (!error.matches(builtin("SyntaxError"))) throw;
     throw ValueError(format("Condition expression syntax error: {}", error), error);
   }
 }
 
-// Breadth first, so that the outermost offender is the one named.
-void require_allowed(const Value& tree) {
+// A node of the syntax tree, and where it hangs.
+struct Place {
+  Value node;
+  Value holder;  // its parent, or a list of its parent's
+  Value key;     // the name of the field, or the index
+
+  void replace(const Value& other) const {
+    holder.is<List>() ? holder.set(key, other) : holder.set_attr(key, other);
+  }
+};
+
+// Walks the tree breadth first, so that the outermost offender is the one named. Returns the places
+// of its binary operations in that order.
+std::vector<Place> require_allowed(const Value& tree) {
   const Value ast = library("ast");
   const Value node_class = ast.attr("AST");
-  for (std::deque<Value> pending{tree}; !pending.empty(); pending.pop_front()) {
-    const Value& node = pending.front();
-    if (!is_allowed(node)) {
+  std::vector<Place> operations;
+  for (std::deque<Place> pending{{.node = tree}}; !pending.empty(); pending.pop_front()) {
+    const Value& node = pending.front().node;
+    const std::string kind = node.type_name().utf8();
+    if (!is_allowed(kind)) {
       throw ValueError(
           format("Condition expression contains disallowed operation: {}", ast.call("dump", node)));
     }
+    if (kind == "BinOp") operations.push_back(pending.front());
+
     for (const Value& field : node.attr("_fields")) {
       const Value content = node.attr(field, None);
       if (content.is<List>()) {
-        for (const Value& child : content) pending.push_back(child);
+        for (std::size_t at = 0; at < content.size(); ++at) {
+          pending.push_back({content[at], content, at});
+        }
       } else if (content.is_instance(node_class)) {
-        pending.push_back(content);
+        pending.push_back({content, node, field});
       }
     }
   }
+  return operations;
 }
 
 }  // namespace
@@ -63,9 +84,12 @@ Map allowed_builtins() {
 
 bool safe_eval(const Text& expression, const Value& names) {
   const Value tree = parse(expression);
-  require_allowed(tree);
-  const Value code = builtin("compile")(tree, "<condition>", "eval");
+  const std::vector<Place> operations = require_allowed(tree);
   const Map globals{{"__builtins__", this_module().attr("_ALLOWED_BUILTINS")}};
+  for (const Place& place : std::views::reverse(operations)) {  // operands before their operation
+    place.replace(metered(place.node, globals));
+  }
+  const Value code = builtin("compile")(tree, "<condition>", "eval");
   return builtin("eval")(code, globals, names).as<bool>();
 }
 

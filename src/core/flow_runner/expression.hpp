@@ -11,7 +11,8 @@ namespace orvalle::flow_runner {
 Map allowed_builtins();
 
 // The truth of `expression`, whose names come from `names` and then from `_ALLOWED_BUILTINS`. Bad
-// or forbidden syntax is a ValueError, and nothing has been evaluated then.
+// or forbidden syntax is a ValueError, and nothing has been evaluated then. So is, before it takes
+// the memory, arithmetic that would build an enormous text or list.
 bool safe_eval(const Text& expression, const Value& names);
 
 }  // namespace orvalle::flow_runner

@@ -3,7 +3,6 @@
 #include "core/flow_runner/run_log.hpp"
 #include "host/config.hpp"
 #include "host/llm.hpp"
-#include "host/logger.hpp"
 #include "support/errors.hpp"
 #include "support/system.hpp"
 
@@ -116,7 +115,7 @@ Value configured_client(const Engine&) {
     }
     return client_class(spread(settings));
   } catch (const Exception& error) {
-    host::logger().debug("Failed to create LLM client from model chain config: %s", error);
+    LentLog::current().debug("Failed to create LLM client from model chain config: %s", error);
     return None;
   }
 }

@@ -5,12 +5,38 @@
 #include "core/flow_runner/run_log.hpp"
 #include "host/utils.hpp"
 #include "support/errors.hpp"
+#include "support/json.hpp"
+#include "support/unicode.hpp"
 
 namespace orvalle::flow_runner {
 namespace {
 
 constexpr std::size_t kShortestHidden = 6;
 constexpr const char* kHidden = "***";
+
+// Whether no quoting and no encoding changes `secret`, as is true of most keys and tokens.
+bool is_plain(const Text& secret) {
+  static constexpr std::u32string_view kMarks = U"-_.~+/=:@";
+  return secret.code_points().visit([](auto units) {
+    return std::ranges::all_of(units, [](char32_t c) {
+      return unicode::is_ascii_alnum(c) || kMarks.find(c) != kMarks.npos;
+    });
+  });
+}
+
+// How `secret` reads inside error texts, printed containers, JSON and addresses.
+std::vector<Text> escaped_forms(const Text& secret) {
+  const auto unquoted = [](const Value& literal) { return literal.as<Text>().slice(1, -1); };
+  return {
+      unquoted(secret.repr()),
+      (secret + "\"").repr().slice(1, -2),  // next to a double quote, a single one is escaped too
+      unquoted(json::dump(secret)),
+      unquoted(library("json").call("dumps", secret)),  // ASCII only
+      library("urllib.parse")
+          .call("quote", secret, "safe"_a = "!#$%&'()*+,/:;=?@[]", "errors"_a = "replace")
+          .as<Text>(),
+  };
+}
 
 std::size_t common_prefix(const Text& a, const Text& b) {
   const CodePoints left = a.code_points();
@@ -42,14 +68,25 @@ SecretMask::SecretMask(const Value& context) {
   const Value secrets = context.is<Map>() ? context.get("secrets") : None;
   if (!secrets.is<Map>()) return;
   for (const auto& [name, value] : secrets.items()) {
-    Text secret = value.str();
-    if (secret.size() >= kShortestHidden) secrets_.push_back(std::move(secret));
+    const Text secret = value.str();
+    if (secret.size() < kShortestHidden) continue;
+    add(secret);
+    if (is_plain(secret)) continue;
+
+    const Text trimmed = secret.strip();  // as the shell and code steps give their output
+    if (trimmed.size() < kShortestHidden) continue;
+    add(trimmed);
+    for (const Text& form : escaped_forms(trimmed)) add(form);
   }
+}
+
+void SecretMask::add(const Text& spelling) {
+  if (std::ranges::find(spellings_, spelling) == spellings_.end()) spellings_.push_back(spelling);
 }
 
 std::vector<SecretMask::Stretch> SecretMask::find_in(const Text& text) const {
   std::vector<Stretch> found;
-  for (const Text& secret : secrets_) {
+  for (const Text& secret : spellings_) {
     for (auto start = text.find(secret); start; start = text.find(secret, found.back().stop)) {
       found.push_back({*start, *start + secret.size()});
     }

@@ -11,13 +11,13 @@ namespace orvalle::flow_runner {
 // it had not yet given.
 Map load_secrets(const Value& agent);
 
-// Replaces secrets by "***". Those under 6 characters are left alone: they turn up in ordinary
-// text.
+// Replaces secrets by "***", also where a step or a library has trimmed, quoted or URL-encoded one.
+// Those under 6 characters are left alone: they turn up in ordinary text.
 class SecretMask {
  public:
   explicit SecretMask(const Value& context);  // of the run context's "secrets"
 
-  bool empty() const { return secrets_.empty(); }
+  bool empty() const { return spellings_.empty(); }
   Text hide(const Text& text) const;
 
   // Hides first and shortens then: a cut through a secret would leave a part that nothing matches.
@@ -35,7 +35,9 @@ class SecretMask {
   // In order, and joined where they overlap.
   std::vector<Stretch> find_in(const Text& text) const;
 
-  std::vector<Text> secrets_;
+  void add(const Text& spelling);
+
+  std::vector<Text> spellings_;
 };
 
 }  // namespace orvalle::flow_runner

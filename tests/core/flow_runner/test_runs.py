@@ -1,4 +1,5 @@
 import asyncio
+import json
 import re
 import sqlite3
 import sys
@@ -190,3 +191,26 @@ async def test_no_cut_leaves_part_of_a_secret(run, script, caplog, http, model):
         caplog.clear()
         shown = f"{await run(step, **services)} {caplog.text}"
         assert "x***y" in shown and "hunt" not in shown
+
+
+@pytest.mark.parametrize("secret", ["hunter\\2's é", 'hunter "2"\nline\n', "hunter2\n"])
+async def test_a_secret_is_hidden_however_the_run_writes_it(
+    run, caplog, http, tmp_path, monkeypatch, secret
+):
+    SecretStore().set_secret("7", "KEY", secret)
+    (tmp_path / "key").write_text(secret)
+    api = http({"/json": Reply({"key": secret}), "/text": Reply(json.dumps([secret]) + ".")})
+    monkeypatch.setitem(sys.modules, "aiohttp", None)  # requests names the address in its errors
+    monkeypatch.setattr("config.get_config", Mock(side_effect=OSError(secret)))
+    for step in [
+        ("shell", {"command": f"cat {tmp_path}/key"}),
+        ("delay", {"seconds": "{{secrets.KEY}}"}),
+        ("delay", {"seconds": '"{{secrets.KEY}}"'}),
+        ("api_call", {"url": f"{api.url}/json"}),
+        ("api_call", {"url": f"{api.url}/text"}),
+        ("api_call", {"url": "http://127.0.0.1:1/?key={{secrets.KEY}}"}),
+        ("llm", {"prompt": "Hello"}),
+    ]:
+        caplog.clear()
+        shown = f"{await run(step)} {caplog.text}"
+        assert "***" in shown and "hunter" not in shown

@@ -122,3 +122,39 @@ def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
     with pytest.raises(ValueError) as raised:
         _safe_eval("1 +", {})
     assert isinstance(raised.value.__cause__, SyntaxError)
+
+
+@pytest.mark.parametrize(
+    "expression",
+    [
+        "'x' * 60_000_000",
+        "1 < 2 and 60 * page",
+        "rows * 60",
+        "'%60000000d' % 1",
+        "b'%-.60000000f' % 1",
+        "'%((a))060000000s' % keyed",
+        "'%((a))s' * 60 % keyed",
+        pytest.param(" + ".join(["page"] * 60), id="a long sum"),
+    ],
+)
+def test_a_condition_cannot_exhaust_memory(expression):
+    page = "x" * 1_000_000
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval(expression, {"page": page, "rows": [page], "keyed": {"(a)": page}})
+
+
+def test_arithmetic_is_still_pythons():
+    def outcome(evaluate, expression):
+        try:
+            return bool(evaluate(expression, {"row": [1], "named": {"a": 2}}))
+        except Exception as error:
+            return repr(error)
+
+    operands = "0 -2 3 1.5 True None 'ab' '%3s' '%(a)d%%' '%(' '%' b'%d' row named".split()
+    generator = random.Random(7)
+    for _ in range(3000):
+        a, b, c, d = generator.choices(operands, k=4)
+        x, y, z = generator.choices([*"+-*/%", "==", "or"], k=3)
+        expression = f"{a} {x} ({b} {y} {c}) {z} {d}"
+        assert outcome(_safe_eval, expression) == outcome(eval, expression), expression
+    assert _safe_eval("'order 123456789, 100%% of 987654321: %5s' % (99999999999 * 9)", {})

@@ -49,8 +49,9 @@ host::Recurrence recurrence_of(const Reminder& reminder, const host::Alarms& ala
     throw ValueError("monthly mode requires month_days parameter (e.g. '1,15')");
   }
   if (reminder.mode == "interval") {
-    if (reminder.interval_seconds < 60)
+    if (reminder.interval_seconds < 60) {
       throw ValueError("interval mode interval_seconds minimum is 60 seconds");
+    }
     recurrence.interval_seconds = reminder.interval_seconds;
   }
   return recurrence;
@@ -96,8 +97,9 @@ Task<Text> alarm_step(Engine self, Map params, Value context) {
   const Reminder reminder = read_reminder(params, context);
   const host::Recurrence recurrence = recurrence_of(reminder, alarms);
   const Value first = alarms.next_occurrence(recurrence);
-  if (first.is_none())
+  if (first.is_none()) {
     throw ValueError("Cannot calculate next trigger time, please check parameters");
+  }
 
   const Map alarm = new_alarm(reminder, recurrence, first);
   const Value id = alarm["alarm_id"];

@@ -10,8 +10,9 @@ namespace {
 
 Value open_page(const Value& context) {
   Value page = context.get("browser_page");
-  if (page.is_none())
+  if (page.is_none()) {
     throw RuntimeError("Browser page not open, please execute browser-open step first");
+  }
   return page;
 }
 

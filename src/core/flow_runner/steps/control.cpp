@@ -33,7 +33,9 @@ Text condition_step(const Engine&, const Map& params, const Value& context) {
   const Value action = met ? params.get("on_true", "next") : params.get("on_false", "stop");
   RunLog(context).info(met ? "Condition [%s] = True → %s" : "Condition [%s] = False → %s",
                        expression, action);
-  return action == "stop" ? kStop : format("Condition met (={}), continue execution", met);
+  if (action == "stop") return kStop;
+  return met ? "Condition met (=True), continue execution"
+             : "Condition met (=False), continue execution";
 }
 
 Task<Text> delay_step(Engine, Map params, Value) {

@@ -4,7 +4,6 @@
 #include "core/flow_runner/steps/page_input.hpp"
 #include "core/flow_runner/steps/parameters.hpp"
 #include "core/flow_runner/steps/xdotool.hpp"
-#include "support/scope.hpp"
 
 namespace orvalle::flow_runner {
 namespace {
@@ -15,18 +14,12 @@ constexpr int kPressSeconds = 10;
 constexpr int kClearSeconds = 5;
 constexpr std::size_t kShownLength = 50;
 
-// The four methods are not handed the run context, yet what they type may be one of its secrets.
-// The step never suspends, so it can lend them its log for as long as it runs on this thread.
-thread_local const RunLog* lent_log = nullptr;
-
-RunLog step_log() { return lent_log ? *lent_log : RunLog(None); }
-
 void pause(double seconds) {
   if (seconds > 0) library("time").call("sleep", seconds);
 }
 
 Text shown(const Text& typed) {
-  const Text text = step_log().mask().hide(typed);
+  const Text text = LentLog::current().mask().hide(typed);
   return text.size() > kShownLength ? text.head(kShownLength) + "..." : text;
 }
 
@@ -57,17 +50,18 @@ class Keyboard {
   std::optional<Value> try_in_page(const Value& page) const {
     if (page.is_none()) return std::nullopt;
     try {
-      if (mode_ == "key")
+      if (mode_ == "key") {
         return engine_.call("_keyboard_via_browser", page, key_of(params_), wait_);
+      }
       if (mode_ == "type") {
         const auto [text, clear, delay_ms] = Typing(params_);
         return engine_.call("_keyboard_type_via_browser", page, text, clear, delay_ms, wait_);
       }
     } catch (const Exception& error) {
-      step_log().warning(mode_ == "key"
-                             ? "Browser keyboard operation failed, falling back to xdotool: %s"
-                             : "Browser text input failed, falling back to xdotool: %s",
-                         error);
+      LentLog::current().warning(
+          mode_ == "key" ? "Browser keyboard operation failed, falling back to xdotool: %s"
+                         : "Browser text input failed, falling back to xdotool: %s",
+          error);
     }
     return std::nullopt;
   }
@@ -104,8 +98,8 @@ class Keyboard {
         pause(kAfterActivating);
       }
     } catch (const Exception& error) {
-      step_log().warning("Failed to find window [%s]: %s, using current active window",
-                         window_class, error);
+      LentLog::current().warning("Failed to find window [%s]: %s, using current active window",
+                                 window_class, error);
     }
     return window_id;
   }
@@ -119,9 +113,7 @@ class Keyboard {
 }  // namespace
 
 Task<Value> keyboard_step(Engine self, Map params, Value context) {
-  const RunLog log(context);
-  const Finally take_back([earlier = std::exchange(lent_log, &log)] { lent_log = earlier; });
-
+  const LentLog lent(context);  // what is typed may be a secret
   const Keyboard keyboard(self, params);
   const std::optional<Value> result = keyboard.try_in_page(context.get("browser_page"));
   co_return result.has_value() ? *result : keyboard.on_display();
@@ -130,7 +122,7 @@ Task<Value> keyboard_step(Engine self, Map params, Value context) {
 Text press_in_page(const Engine&, const Value& page, const Text& key, double wait) {
   PageInput(page).press(page_keystroke(key));
   pause(wait);
-  step_log().info("Browser key press: %s", key);
+  LentLog::current().info("Browser key press: %s", key);
   return "Key pressed (browser): " + key;
 }
 
@@ -150,7 +142,7 @@ Text type_in_page(const Engine&, const Value& page, const Text& text, bool clear
     input.insert(text);
   }
   pause(wait);
-  step_log().info("Browser keyboard input: %s", shown(text));
+  LentLog::current().info("Browser keyboard input: %s", shown(text));
   return "Text input (browser): " + shown(text);
 }
 
@@ -160,7 +152,7 @@ Text press_on_display(const Engine&, const Text& key, const Value& window_id, do
   const ProcessOutput output = Xdotool(environment, window_id).press(keystroke, kPressSeconds);
   pause(wait);
   if (output.status != 0) throw RuntimeError("xdotool key execution failed: " + output.err.strip());
-  step_log().info("Key press: %s (xdotool: %s)", key, keystroke);
+  LentLog::current().info("Key press: %s (xdotool: %s)", key, keystroke);
   return "Key pressed: " + key;
 }
 
@@ -175,9 +167,10 @@ Text type_on_display(const Engine&, const Text& text, const Value& window_id, bo
   }
   const ProcessOutput output = xdotool.type(text, delay_ms);
   pause(wait);
-  if (output.status != 0)
+  if (output.status != 0) {
     throw RuntimeError("xdotool type execution failed: " + output.err.strip());
-  step_log().info("Keyboard text input: %s (delay=%dms)", shown(text), delay_ms);
+  }
+  LentLog::current().info("Keyboard text input: %s (delay=%dms)", shown(text), delay_ms);
   return "Text input: " + shown(text);
 }
 

@@ -14,6 +14,7 @@ constexpr const char* kDefaultSystem =
     "Please provide accurate and concise answers based on the user's request.";
 
 Value usable_client(const Engine& engine, const Value& context) {
+  const LentLog lent(context);
   Value client = engine.call("_get_llm_client", context);
   if (client.is_none()) {
     throw RuntimeError(
@@ -54,8 +55,9 @@ Task<Value> llm_step(Engine self, Map params, Value context) {
   const RunLog log(context);
   log.info("Calling LLM: prompt=%s", log.mask().excerpt(prompt, 200));
   const Value response = co_await client.call("chat", messages);
-  if (!response.attr("success"))
+  if (!response.attr("success")) {
     throw RuntimeError(format("LLM call failed: {}", response.attr("error")));
+  }
   co_return response.attr("content").or_else(kNoOutput);
 }
 

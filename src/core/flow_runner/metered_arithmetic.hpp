@@ -1,0 +1,14 @@
+// A limit on the memory that a condition can take. Placeholders put web pages and model answers
+// into expressions, and a few characters such as `'x' * 9999999999` would have the process killed.
+#pragma once
+
+#include "support/containers.hpp"
+
+namespace orvalle::flow_runner {
+
+// A syntax node with the same value as the binary `operation`, to be evaluated with `globals`. The
+// nodes of one `globals` share an allowance for the texts and lists that they build, and raise
+// ValueError rather than exceed it.
+Value metered(const Value& operation, const Map& globals);
+
+}  // namespace orvalle::flow_runner
