@@ -7,7 +7,7 @@ from typing import TypedDict
 import jinja2
 from langgraph.graph import START, StateGraph
 
-from bench.harness import Row, seconds
+from bench.harness import Row, seconds, side_by_side
 from core.flow_runner import _FILE_EXT_PATTERN, WorkflowEngine, _detect_files_in_result
 
 STEPS = 40
@@ -54,7 +54,7 @@ def rendering():
         lambda: {name: template.render(names) for name, template in compiled.items()},
     ]
     assert contenders[0]() == contenders[1]() == contenders[2]()
-    ours, python, jinja = map(seconds, contenders)
+    ours, python, jinja = side_by_side(*contenders)
     yield Row("render 20 texts of 5 placeholders", ours, "re.sub in Python", python, 5)
     yield Row("render 20 texts of 5 placeholders", ours, "precompiled Jinja2", jinja, 1)
 
@@ -103,19 +103,23 @@ def chains():
     steps = [step | {"id": number + 1} for number in range(STEPS)]
 
     with asyncio.Runner() as loop:
-        theirs = seconds(lambda: loop.run(chain.ainvoke({"ready": True}, {"recursion_limit": 99})))
 
-        def ours(engine: WorkflowEngine) -> float:
+        def running_on(engine: WorkflowEngine):
             workflow = engine.create_workflow("7", {"steps": steps, "variables": {"ready": True}})
 
             async def run_once():
                 assert (await engine.run_workflow("7", workflow["id"]))["status"] == "completed"
 
-            return seconds(lambda: loop.run(run_once()))
+            return lambda: loop.run(run_once())
 
-        what, baseline = f"run {STEPS} condition steps", f"{STEPS}-node LangGraph chain"
-        yield Row(f"{what}, in memory", ours(WorkflowEngine(MemoryStorage())), baseline, theirs, 5)
-        yield Row(f"{what}, on SQLite", ours(WorkflowEngine()), baseline, theirs)
+        in_memory, on_sqlite, theirs = side_by_side(
+            running_on(WorkflowEngine(MemoryStorage())),
+            running_on(WorkflowEngine()),
+            lambda: loop.run(chain.ainvoke({"ready": True}, {"recursion_limit": 99})),
+        )
+    what, baseline = f"run {STEPS} condition steps", f"{STEPS}-node LangGraph chain"
+    yield Row(f"{what}, in memory", in_memory, baseline, theirs, 5)
+    yield Row(f"{what}, on SQLite", on_sqlite, baseline, theirs)
 
 
 def run():

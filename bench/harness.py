@@ -1,5 +1,6 @@
 """What a benchmark needs. Each file of this package has a `run()` that yields its Rows."""
 
+import statistics
 import time
 from collections.abc import Callable
 from dataclasses import dataclass
@@ -27,3 +28,10 @@ def seconds(action: Callable[[], object], rounds: int = 5, least: float = 0.05) 
             calls += 1
         best = min(best, elapsed / calls)
     return best
+
+
+def side_by_side(*actions: Callable[[], object], rounds: int = 25) -> list[float]:
+    """The median time of each action. They take short turns, so that a machine whose speed comes
+    and goes treats them alike; the best of each would compare one's luck with another's."""
+    turns = [[seconds(action, rounds=1, least=0.02) for action in actions] for _ in range(rounds)]
+    return [statistics.median(times) for times in zip(*turns, strict=True)]
