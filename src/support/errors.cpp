@@ -13,8 +13,12 @@ struct Raised : Kinds... {
   explicit Raised(const Value& exception) { this->exception_ = exception; }
 };
 
+// Coroutines are still being closed after the exiting interpreter has dropped its table of modules,
+// when PyImport_GetModuleDict would abort the process.
 bool is_cancellation(const Value& exception) {
-  const Value module = Value::borrow(PyImport_GetModuleDict()).get("asyncio.exceptions");
+  PyObject* const modules = PySys_GetObject("modules");
+  if (!modules || !PyDict_Check(modules)) return false;
+  const Value module = Value::borrow(modules).get("asyncio.exceptions");
   return !module.is_none() && exception.is_instance(module.attr("CancelledError"));
 }
 

@@ -10,7 +10,9 @@
 namespace orvalle {
 namespace {
 
-using Step = std::function<void(const Path& temporary)>;
+// A temporary file's name stays a Text. pathlib interns each part of a path and Python 3.12 never
+// frees an interned string, so a Path would leak a little with every write.
+using Step = std::function<void(const Text& temporary)>;
 
 constexpr int kOwnerOnly = 0600;
 constexpr int kByUmask = 0666;
@@ -25,7 +27,7 @@ std::optional<int> mode_for(const Path& target, Access access) {
 }
 
 // Errors name the target: the temporary file means nothing to the caller.
-Value create_exclusively(const Path& temporary, int mode, const Path& target) {
+Value create_exclusively(const Text& temporary, int mode, const Path& target) {
   try {
     return library("os").call("open", temporary, O_WRONLY | O_CREAT | O_EXCL, mode);
   } catch (const OSError& error) {
@@ -34,17 +36,19 @@ Value create_exclusively(const Path& temporary, int mode, const Path& target) {
   }
 }
 
+void rename(const Text& file, const Path& name) { library("os").call("replace", file, name); }
+
 // Fills and syncs a temporary file beside `target`, then has `commit` put it in place.
 void stage(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill,
            const Step& commit) {
   const Value os = library("os");
-  const Path temporary =
-      target.parent() / format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
+  const Text name = format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
+  const Text temporary = library("os.path").call("join", target.parent(), name).as<Text>();
 
   const Value descriptor = create_exclusively(temporary, mode ? kOwnerOnly : kByUmask, target);
   const Finally clean_up([&] {
     os.call("close", descriptor);
-    temporary.remove_file();
+    remove_temporary(temporary);
   });
   fill(temporary);
   if (mode) os.call("fchmod", descriptor, *mode);
@@ -54,16 +58,18 @@ void stage(const Path& target, std::optional<int> mode, const char* prefix, cons
 
 void replace(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill) {
   const Path file = target.is_symlink() ? target.resolve() : target;
-  stage(file, mode, prefix, fill, [&](const Path& temporary) { temporary.rename_to(file); });
+  stage(file, mode, prefix, fill, [&](const Text& temporary) { rename(temporary, file); });
 }
 
 auto writer_of(const Bytes& content) {
-  return [&content](const Path& file) { file.call("write_bytes", content); };
+  return [&content](const Text& file) {
+    with(builtin("open")(file, "wb"), [&](const Value& stream) { stream.call("write", content); });
+  };
 }
 
 // False if the name is taken or there are no hard links: FAT and Android refuse them, each with an
 // error of its own, and Python on Android may lack os.link altogether.
-bool try_link(const Path& file, const Path& name) {
+bool try_link(const Text& file, const Path& name) {
   const Value link = library("os").attr("link", None);
   if (link.is_none()) return false;
   try {
@@ -76,7 +82,7 @@ bool try_link(const Path& file, const Path& name) {
 
 // A rename replaces what it finds, so rivals take turns under a lock on the directory. Unlike a
 // lock file or an empty placeholder, that leaves nothing behind when its holder is killed.
-bool rename_unless_taken(const Path& file, const Path& name) {
+bool rename_unless_taken(const Text& file, const Path& name) {
   const auto is_taken = [&] { return library("os.path").call("lexists", name).as<bool>(); };
   if (is_taken()) return false;
 
@@ -85,13 +91,20 @@ bool rename_unless_taken(const Path& file, const Path& name) {
   const Finally unlock([&] { os.call("close", directory); });
   library("fcntl").call("flock", directory, LOCK_EX);
   if (is_taken()) return false;
-  file.rename_to(name);
+  rename(file, name);
   return true;
 }
 
 }  // namespace
 
-void replace_file(const Path& target, const std::function<void(const Path&)>& fill, Access access) {
+void remove_temporary(const Text& file) {
+  try {
+    library("os").call("unlink", file);
+  } catch (const FileNotFoundError&) {
+  }
+}
+
+void replace_file(const Path& target, const Step& fill, Access access) {
   replace(target, mode_for(target, access), ".", fill);
 }
 
@@ -101,12 +114,12 @@ void write_file(const Path& target, const Bytes& content, Access access, const c
 
 void copy_file(const Path& source, const Path& target, const char* prefix) {
   replace(target, permissions_of(source), prefix,
-          [&](const Path& temporary) { library("shutil").call("copy2", source, temporary); });
+          [&](const Text& temporary) { library("shutil").call("copy2", source, temporary); });
 }
 
 bool create_file(const Path& target, const Bytes& content, Access access) {
   bool created = false;
-  stage(target, mode_for(target, access), ".", writer_of(content), [&](const Path& temporary) {
+  stage(target, mode_for(target, access), ".", writer_of(content), [&](const Text& temporary) {
     created = try_link(temporary, target) || rename_unless_taken(temporary, target);
   });
   return created;

@@ -17,7 +17,7 @@ enum class Access {
 };
 
 // `fill` writes the content to the path that it is given, which exists and is empty.
-void replace_file(const Path& target, const std::function<void(const Path&)>& fill,
+void replace_file(const Path& target, const std::function<void(const Text&)>& fill,
                   Access access = Access::keep);
 
 // The temporary file's name is `prefix`, a random part and ".tmp".
@@ -30,6 +30,9 @@ void copy_file(const Path& source, const Path& target, const char* prefix = ".")
 // Like write_file, but never replaces: false when `target` already exists. Of several threads or
 // processes that race for one name exactly one wins, also on a file system without hard links.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
+
+// Removes the file, if it is there, without making a Path of its random name; see files.cpp.
+void remove_temporary(const Text& file);
 
 Value read_json(const Path& path);
 

@@ -240,14 +240,24 @@ int traverse(PyObject* self, visitproc visit, void* arg) {
   return 0;
 }
 
-void deallocate(PyObject* self) {
-  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;  // resurrected
+void destroy(PyObject* self) {
+  PyObject_GC_Track(self);  // the finaliser may bring it back to life
+  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
   PyObject_GC_UnTrack(self);
   PyObject_ClearWeakRefs(self);
   PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
   type->tp_free(self);
   Py_DECREF(type);
+}
+
+// A coroutine can hold another, and that the next: the interpreter's trashcan frees such a chain
+// piece by piece instead of by recursion.
+void deallocate(PyObject* self) {
+  PyObject_GC_UnTrack(self);
+  Py_TRASHCAN_BEGIN(self, deallocate);
+  destroy(self);
+  Py_TRASHCAN_END;
 }
 
 PyTypeObject* coroutine_type() {

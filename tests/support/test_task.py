@@ -11,6 +11,7 @@ import weakref
 import pytest
 
 import support_probe as probe
+from tests.isolated import run_python
 
 
 class Pause:
@@ -222,3 +223,26 @@ def test_a_cycle_through_the_awaited_object_is_collected():
     del pause
     gc.collect()
     assert alive() is None
+
+
+def test_a_long_chain_of_coroutines_is_freed_without_recursion():
+    child = run_python("""
+        import warnings, support_probe
+        warnings.simplefilter("ignore")
+        chain = None
+        for _ in range(300_000):
+            chain = support_probe.echo(chain)
+        del chain
+    """)
+    assert (child.returncode, child.stderr) == (0, "")
+
+
+def test_a_coroutine_may_be_left_waiting_until_the_modules_are_gone():
+    child = run_python("""
+        import asyncio, os, support_probe
+        waiting = support_probe.nested(asyncio.sleep(0), 2, [])
+        waiting.send(None)
+        os.register_at_fork(before=waiting.close)  # among the last things that are let go
+        del waiting
+    """)
+    assert (child.returncode, child.stderr) == (0, "")

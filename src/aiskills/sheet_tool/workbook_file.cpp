@@ -32,7 +32,7 @@ host::SkillResult no_such_file(const Value& path) {
 
 void save(const Value& workbook, const Path& file) {
   if (file.exists()) require_writable(file);
-  replace_file(file, [&](const Path& temporary) { workbook.call("save", temporary.str()); });
+  replace_file(file, [&](const Text& temporary) { workbook.call("save", temporary); });
 }
 
 }  // namespace orvalle::sheet_tool

@@ -117,7 +117,8 @@ std::size_t depth_of(const Value& value) {
 }
 
 void replace(const Value& path, const Value& fill, bool owner_only) {
-  replace_file(Path(path), fill, owner_only ? Access::owner_only : Access::keep);
+  const auto fill_path = [&](const Text& temporary) { fill(Path(temporary)); };
+  replace_file(Path(path), fill_path, owner_only ? Access::owner_only : Access::keep);
 }
 
 bool create(const Value& path, const Bytes& content) { return create_file(Path(path), content); }

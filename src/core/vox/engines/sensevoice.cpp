@@ -2,6 +2,7 @@
 #include "core/vox/engine.hpp"
 #include "core/vox/wav.hpp"
 #include "host/logger.hpp"
+#include "support/files.hpp"
 #include "support/regex.hpp"
 #include "support/scope.hpp"
 
@@ -68,10 +69,10 @@ Value run_model(const Value& model, const Value& wav) {
   const Value file = library("tempfile")
                          .call("NamedTemporaryFile", "prefix"_a = "orvalle_vox_",
                                "suffix"_a = ".wav", "delete"_a = false);
-  const Path path(file.attr("name"));
-  const Finally remove([&] { ignore_errors([&] { path.remove_file(); }); });
+  const Text path = file.attr("name").as<Text>();
+  const Finally remove([&] { ignore_errors([&] { remove_temporary(path); }); });
   with(file, [&](const Value& opened) { opened.call("write", wav); });
-  return model.call("generate", "input"_a = path.str(), "cache"_a = Map(), "language"_a = "auto",
+  return model.call("generate", "input"_a = path, "cache"_a = Map(), "language"_a = "auto",
                     "use_itn"_a = true, "batch_size_s"_a = 300);
 }
 
