@@ -15,8 +15,11 @@ constexpr const char* kFileParameters[] = {"save_path",   "output",    "file", "
                                            "output_path", "file_path", "dest", "destination"};
 
 bool holds_credentials(const Path& resolved) {
+  const Path app = host::app_directory();
   const Path data = host::data_directory();
-  return resolved == (host::app_directory() / "config.json").resolve() ||
+  const bool is_config_backup =
+      resolved.name().starts_with("config_") && resolved.parent() == (app / "backups").resolve();
+  return resolved == (app / "config.json").resolve() || is_config_backup ||
          resolved == (data / "email_config.json").resolve() ||
          resolved.is_within((data / "secrets").resolve());
 }

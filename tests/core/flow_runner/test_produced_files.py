@@ -34,7 +34,8 @@ def test_files_are_found_once_in_parameters_and_results(tmp_path, monkeypatch):
 def test_credential_files_are_never_found(home, tmp_path, monkeypatch):
     (tmp_path / "home").symlink_to(home)
     monkeypatch.setenv("HOME", str(tmp_path / "home"))
-    for name in "config.json", "data/email_config.json", "data/secrets/7/secrets.json":
+    backup = "backups/config_20260301_090000.json"
+    for name in "config.json", backup, "data/email_config.json", "data/secrets/7/secrets.json":
         path = touch(home / ".orvalle" / name)
         link = tmp_path / f"{path.stem}.txt"
         link.symlink_to(path)
