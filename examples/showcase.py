@@ -7,6 +7,7 @@ import asyncio
 import os
 import tempfile
 import textwrap
+from pathlib import Path
 
 from aiskills.registry import SkillRegistry
 from core.flow_runner import WorkflowEngine
@@ -25,15 +26,15 @@ STEPS = [
         },
     },
     {
-        "name": "Count what has run out",
+        "name": "Count the open orders",
         "type": "shell",
-        # Placeholders are not quoted; a quoted here-document keeps the shell from expanding one.
-        "params": {"command": "grep -cw 0 <<'END'\n{{steps.1.result}}\nEND"},
+        # Placeholders are not quoted, so a command gets only values that we control.
+        "params": {"command": "wc -l < '{{variables.orders}}'"},
     },
     {
-        "name": "Is there anything to report?",
+        "name": "Have the nuts run out?",
         "type": "condition",
-        "params": {"expression": "{{steps.2.result}} >= variables['threshold']"},
+        "params": {"expression": """'"nuts": 0' in steps[1]['result']"""},
     },
     {
         "name": "Write down what to do",
@@ -41,7 +42,7 @@ STEPS = [
         "params": {
             "name": "task-plan",
             "action": "create",
-            "plan": "- [ ] Reorder {{steps.2.result}} articles",
+            "plan": "- [ ] Chase {{steps.2.result}} open orders\n- [ ] Reorder nuts",
         },
     },
     {
@@ -49,7 +50,7 @@ STEPS = [
         "type": "send_email",
         "params": {
             "to": "team@example.test",
-            "subject": "{{steps.2.result}} articles have run out",
+            "subject": "No nuts left, {{steps.2.result}} orders open",
             "body": "{{workflow_name}} found:\n{{steps.1.result}}",
         },
     },
@@ -74,12 +75,15 @@ async def main(warehouse: HttpPeer, mail_server: SmtpPeer) -> None:
     for name, value in (mail_server.settings | {"api_token": "open-sesame"}).items():
         SecretStore().set_secret(AGENT, name.upper(), str(value))
 
+    orders = Path.home() / "orders"
+    orders.write_text("500 washers\n200 screws\n")
+
     engine = WorkflowEngine()
     workflow = engine.create_workflow(
         AGENT,
         {
             "name": "Stock watch",
-            "variables": {"api": warehouse.url, "threshold": 1},
+            "variables": {"api": warehouse.url, "orders": str(orders)},
             "steps": [{"id": number} | step for number, step in enumerate(STEPS, 1)],
             "schedule_config": {"mode": "weekdays", "time": "07:30"},
         },
