@@ -15,7 +15,6 @@ void import_utilities(const Module& module, std::initializer_list<const char*> n
 }
 
 Text generate_id() { return utility("generate_id")().as<Text>(); }
-Text generate_id(const Text& prefix) { return utility("generate_id")(prefix).as<Text>(); }
 Text timestamp() { return utility("timestamp")().as<Text>(); }
 
 Text truncate_str(const Value& text, std::int64_t limit) {

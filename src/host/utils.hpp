@@ -11,7 +11,6 @@ namespace orvalle::host {
 void import_utilities(const Module& module, std::initializer_list<const char*> names);
 
 Text generate_id();
-Text generate_id(const Text& prefix);
 Text timestamp();  // ISO 8601
 Text truncate_str(const Value& text, std::int64_t limit);
 

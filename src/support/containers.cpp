@@ -49,6 +49,5 @@ std::uint64_t Map::version() const noexcept {
 
 Value tuple_from(const Value& iterable) { return Value::own(PySequence_Tuple(iterable.ptr())); }
 Value set_from(const Value& iterable) { return Value::own(PySet_New(iterable.ptr())); }
-Value frozenset_from(const Value& iterable) { return Value::own(PyFrozenSet_New(iterable.ptr())); }
 
 }  // namespace orvalle

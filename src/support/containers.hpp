@@ -45,7 +45,6 @@ class Map : public Value {
 
 Value tuple_from(const Value& iterable);
 Value set_from(const Value& iterable);
-Value frozenset_from(const Value& iterable);
 
 template <class... Items>
 Value tuple_of(const Items&... items) {

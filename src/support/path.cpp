@@ -8,7 +8,6 @@ Path Path::joined(const Value& more) const { return adopt(call("joinpath", more)
 
 Path Path::parent() const { return adopt(attr("parent")); }
 Text Path::name() const { return attr("name").as<Text>(); }
-Text Path::stem() const { return attr("stem").as<Text>(); }
 Text Path::suffix() const { return attr("suffix").as<Text>(); }
 Path Path::with_name(const Text& name) const { return adopt(call("with_name", name)); }
 Path Path::expand_user() const { return adopt(call("expanduser")); }
@@ -23,7 +22,6 @@ bool Path::exists() const { return call("exists").as<bool>(); }
 bool Path::is_file() const { return call("is_file").as<bool>(); }
 bool Path::is_dir() const { return call("is_dir").as<bool>(); }
 bool Path::is_symlink() const { return call("is_symlink").as<bool>(); }
-std::int64_t Path::file_size() const { return call("stat").attr("st_size").to_int(); }
 
 std::vector<Path> Path::children() const {
   std::vector<Path> paths;

@@ -15,7 +15,6 @@ class Path : public Value {
 
   Path parent() const;
   Text name() const;
-  Text stem() const;
   Text suffix() const;
   Path with_name(const Text& name) const;
   Path expand_user() const;
@@ -29,7 +28,6 @@ class Path : public Value {
   bool is_file() const;
   bool is_dir() const;
   bool is_symlink() const;
-  std::int64_t file_size() const;
   std::vector<Path> children() const;  // in the directory's own order
 
   Bytes read_bytes() const;

@@ -90,12 +90,7 @@ Value start_program(const List& command, const Map& options) {
                                                            spread(piped(options)));
 }
 
-Task<ProcessOutput> run_program(List command, Value seconds, Map options) {
-  const RawProcessOutput raw = co_await run_program_raw(command, seconds, options);
-  co_return decoded(raw);
-}
-
-Task<RawProcessOutput> run_program_raw(List command, Value seconds, Map options) {
+Task<RawProcessOutput> run_program(List command, Value seconds, Map options) {
   const Value starting = start_program(command, in_own_session(options));
   co_return co_await supervise(starting, seconds);
 }

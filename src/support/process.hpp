@@ -30,8 +30,7 @@ bool timed_out(const BaseException& error);
 // Run a program, or a shell command line, without holding up the event loop. The child leads a
 // session of its own; on a time-out (TimeoutError) or a cancellation its whole process group is
 // killed. `options` are further keywords of asyncio's create_subprocess functions.
-Task<ProcessOutput> run_program(List command, Value seconds, Map options = {});
-Task<RawProcessOutput> run_program_raw(List command, Value seconds, Map options = {});
+Task<RawProcessOutput> run_program(List command, Value seconds, Map options = {});
 Task<ProcessOutput> run_shell(Value command_line, Value seconds, Map options = {});
 
 // asyncio.create_subprocess_exec with both output streams piped: an awaitable of the process.

@@ -1,12 +1,7 @@
 // Native code on threads other than the interpreter's main one.
 #pragma once
 
-#include <functional>
-
 namespace orvalle {
-
-// Runs `work` with the GIL released. It must not touch a Value, not even to destroy one.
-void without_gil(const std::function<void()>& work);
 
 // When the interpreter exits, it ends each daemon thread that asks for the GIL by unwinding the
 // thread's stack, which would run our destructors without the GIL and crash the host. Every

@@ -116,7 +116,6 @@ bool Value::is_bool() const noexcept { return PyBool_Check(ptr()); }
 bool Value::is_int() const noexcept { return PyLong_Check(ptr()); }
 bool Value::is_float() const noexcept { return PyFloat_Check(ptr()); }
 bool Value::is_tuple() const noexcept { return PyTuple_Check(ptr()); }
-bool Value::is_callable() const noexcept { return PyCallable_Check(ptr()); }
 bool Value::is_instance(const Value& type) const {
   return check(PyObject_IsInstance(ptr(), type.ptr()));
 }

@@ -79,7 +79,6 @@ class Value {
   bool is_float() const noexcept;
   bool is_number() const noexcept { return is_int() || is_float(); }
   bool is_tuple() const noexcept;
-  bool is_callable() const noexcept;
   template <std::derived_from<Value> T>  // Text, Bytes, List or Map
   bool is() const noexcept {
     return T::accepts(*this);

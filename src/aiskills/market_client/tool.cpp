@@ -6,7 +6,7 @@ namespace orvalle::market_client {
 namespace {
 
 Task<ToolRun> run(List command, int seconds) {
-  const RawProcessOutput output = co_await run_program_raw(command, seconds);
+  const RawProcessOutput output = co_await run_program(command, seconds);
   co_return ToolRun(output);
 }
 
