@@ -61,6 +61,9 @@ def test_an_error_status_is_logged_and_kept_until_the_next_request(web, logged, 
 
 
 def test_other_failures_are_told_apart(web, logged, monkeypatch):
+    # The browser driver raises the client's default retries when it is imported, and a time-out
+    # after a retry reads as a connection failure. The client's own default is what counts here.
+    monkeypatch.setattr(requests.adapters, "DEFAULT_RETRIES", 0)
     web.routes["/"] = Reply(delay=60)
     assert _safe_request(web.url, timeout=0.3) is None
     with socket.socket() as deaf:
