@@ -29,7 +29,7 @@ namespace {
 
 void define_tracker(const Module& m) {
   using namespace tracker;
-  m.def("EngineStats", &new_stats);
+  define_stats(m);
   Class(m, "EngineHealthTracker")
       .attr("_instance", None)
       .attr("_lock", new_lock())

@@ -1,9 +1,12 @@
+import dataclasses
 import random
 import time
 from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
+
+from aiskills.web_lookup import EngineStats
 
 
 @pytest.fixture
@@ -53,6 +56,18 @@ def test_report_log_and_reset(tracker, clock, logged):
     report = tracker.get_health_report()
     assert list(report) == ["a", "b"]
     assert repr(list(report["b"].values())) == "[0, 0, 0, 0, True, 0]"
+    assert tracker._engine_stats["b"] == EngineStats()
+    assert [field.name for field in dataclasses.fields(EngineStats)] == [
+        "success_count",
+        "fail_count",
+        "last_success_time",
+        "last_fail_time",
+        "last_use_time",
+        "cooldown_until",
+        "consecutive_fails",
+    ]
+    stats = tracker._engine_stats["a"]
+    assert (stats.success_count, stats.consecutive_fails, stats.last_use_time) == (1, 2, 1000.0)
     assert report["a"] == {
         "success_count": 1,
         "fail_count": 2,

@@ -4,6 +4,7 @@
 
 #include "host/config.hpp"
 #include "host/logger.hpp"
+#include "support/classes.hpp"
 #include "support/scope.hpp"
 #include "support/system.hpp"
 
@@ -16,27 +17,28 @@ constexpr int kShortCooldownSecondsPerFailure = 60;
 constexpr int kLongestShortCooldownSeconds = 600;
 constexpr double kLeastWeight = 0.1;
 
-// A view of one engine's record.
+// A view of one engine's `EngineStats`.
 struct EngineStats {
   Value record;
 
-  int count(const char* field) const { return record[field].as<int>(); }
-  Value increment(const char* field) const {
-    const Value next = record[field] + 1;
-    record.set(field, next);
+  Value field(const char* name) const { return record.attr(name); }
+  int count(const char* name) const { return field(name).as<int>(); }
+  Value increment(const char* name) const {
+    const Value next = field(name) + 1;
+    record.set_attr(name, next);
     return next;
   }
 
   void note_use(const char* outcome_time) const {
-    record.set(outcome_time, unix_time());
-    record.set("last_use_time", unix_time());
+    record.set_attr(outcome_time, unix_time());
+    record.set_attr("last_use_time", unix_time());
   }
 
-  double cooldown_left() const { return record["cooldown_until"].as<double>() - unix_time(); }
-  void cool_down(double seconds) const { record.set("cooldown_until", unix_time() + seconds); }
+  double cooldown_left() const { return field("cooldown_until").as<double>() - unix_time(); }
+  void cool_down(double seconds) const { record.set_attr("cooldown_until", unix_time() + seconds); }
   void release() const {
-    record.set("consecutive_fails", 0);
-    record.set("cooldown_until", 0.0);
+    record.set_attr("consecutive_fails", 0);
+    record.set_attr("cooldown_until", 0.0);
   }
 
   std::optional<double> success_rate() const {
@@ -62,7 +64,7 @@ class State {
   // The first of the engines with the smallest value in that field.
   Value earliest(const std::vector<Value>& engines, const char* field) const {
     std::vector<double> times;
-    for (const Value& engine : engines) times.push_back(stats(engine).record[field].as<double>());
+    for (const Value& engine : engines) times.push_back(stats(engine).field(field).as<double>());
     return engines[std::ranges::min_element(times) - times.begin()];
   }
 
@@ -89,10 +91,10 @@ Map report_entry(const EngineStats& stats) {
   const Value round = builtin("round");
   const std::optional<double> rate = stats.success_rate();
   const double left = stats.cooldown_left();
-  return {{"success_count", stats.record["success_count"]},
-          {"fail_count", stats.record["fail_count"]},
+  return {{"success_count", stats.field("success_count")},
+          {"fail_count", stats.field("fail_count")},
           {"success_rate", rate ? round(*rate, 2) : Value(0)},
-          {"consecutive_fails", stats.record["consecutive_fails"]},
+          {"consecutive_fails", stats.field("consecutive_fails")},
           {"is_available", left <= 0},
           {"cooldown_remaining", std::max(Value(0), round(left, 1))}};
 }
@@ -101,10 +103,18 @@ Map report_entry(const EngineStats& stats) {
 
 Value new_lock() { return library("threading").call("Lock"); }
 
-Map new_stats() {
-  return {{"success_count", 0},    {"fail_count", 0},      {"last_success_time", 0.0},
-          {"last_fail_time", 0.0}, {"last_use_time", 0.0}, {"cooldown_until", 0.0},
-          {"consecutive_fails", 0}};
+void define_stats(const Module& module) {
+  const Value whole = builtin("int");
+  const Value seconds = builtin("float");
+  Class(module, "EngineStats")
+      .field("success_count", whole, 0)
+      .field("fail_count", whole, 0)
+      .field("last_success_time", seconds, 0.0)
+      .field("last_fail_time", seconds, 0.0)
+      .field("last_use_time", seconds, 0.0)
+      .field("cooldown_until", seconds, 0.0)
+      .field("consecutive_fails", whole, 0)
+      .publish();
 }
 
 void construct(const Value& self) {

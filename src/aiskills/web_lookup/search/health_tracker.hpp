@@ -7,6 +7,7 @@
 #pragma once
 
 #include "support/containers.hpp"
+#include "support/module.hpp"
 
 namespace orvalle::web_lookup::tracker {
 
@@ -18,7 +19,9 @@ inline constexpr const char* kRandom = "random";
 inline constexpr int kDefaultCooldownSeconds = 300;
 
 Value new_lock();
-Map new_stats();  // `EngineStats`: the record of an engine that has not been used yet
+
+// `EngineStats`, the dataclass of one engine's counts and times. A new one has never been used.
+void define_stats(const Module& module);
 
 void construct(const Value& self);
 Value get_instance(const Value& type);
