@@ -4,6 +4,10 @@ option(ORVALLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 
 find_package(Python 3.12...<3.13 REQUIRED COMPONENTS Interpreter Development.Module)
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+  message(FATAL_ERROR "GCC ${CMAKE_CXX_COMPILER_VERSION} is too old: the tree needs GCC 12 or later")
+endif()
+
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)

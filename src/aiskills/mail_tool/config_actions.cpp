@@ -73,16 +73,16 @@ Settings settings_to_save(const Map& call) {
   return settings;
 }
 
+// What the call itself lacks, in the order in which it is reported.
 std::optional<Text> reason_not_to_save(const Settings& settings) {
   if (!settings.user) return "SaveConfigurationRequires smtp_user（MailAddress）";
   if (!settings.password) {
     return "SaveConfigurationRequires smtp_password（Authorizationcode/Password）";
   }
-  if (settings.host) return std::nullopt;
-  if (settings.provider == "custom") {
+  if (settings.provider == "custom" && !settings.host) {
     return "CustomServicemerchant (custom) RequiredProvides smtp_host（SMTP ServerAddress）";
   }
-  return "smtp_host WeiSetting。pleaseSpecify provider（if qq/gmail/163）ormanually fill smtp_host。";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -107,7 +107,11 @@ SkillResult config_check(const Map& call) {
 SkillResult config_save(const Map& call) {
   Settings settings = settings_to_save(call);
   if (const auto reason = reason_not_to_save(settings)) return SkillResult::failure(*reason);
-  settings.port = settings.port.to_int();
+  settings.port = settings.port.to_int();  // a port that is no number is the caller's error
+  if (!settings.host) {
+    return SkillResult::failure(
+        "smtp_host WeiSetting。pleaseSpecify provider（if qq/gmail/163）ormanually fill smtp_host。");
+  }
   this_module().call("_save_config", settings);
 
   const Map masked = with_masked_password(settings.to_python());

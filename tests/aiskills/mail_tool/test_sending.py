@@ -61,10 +61,18 @@ def test_tls_is_required_when_asked_for_and_used_when_offered(smtp):
 @pytest.mark.parametrize("line_break", ["\r\n", "\n\n", "\x0b"])
 def test_a_line_break_cannot_add_a_header(smtp, line_break):
     peer = smtp()
-    send(peer, f"a@x.test,{line_break}b@x.test", subject=f"Hi{line_break}Bcc: spy@x.test", body="b")
+    send(
+        peer,
+        f"a@x.test,{line_break}b@x.test",
+        subject=f"Hi{line_break}Bcc: spy@x.test",
+        cc=f"C{line_break}<c@x.test>",
+        settings={"smtp_from": f"Me{line_break}<{USER}>"},
+    )
     (mail,) = peer.deliveries
-    assert mail.message["Subject"] == "Hi Bcc: spy@x.test" and "Bcc" not in mail.message
-    assert mail.recipients == ["a@x.test", "b@x.test"]
+    headers = [mail.message[name] for name in ("From", "To", "Cc", "Subject")]
+    assert headers == [f"Me <{USER}>", "a@x.test, b@x.test", "C <c@x.test>", "Hi Bcc: spy@x.test"]
+    assert "Bcc" not in mail.message and mail.sender == USER
+    assert mail.recipients == ["a@x.test", "b@x.test", "c@x.test"]
 
 
 def test_attachments_keep_their_names(smtp, tmp_path):

@@ -57,6 +57,13 @@ async def test_settings_given_to_send_serve_once(smtp, tmp_path):
     assert (await email("load")).output == "{}"
 
 
+@pytest.mark.parametrize("provider", ["other", "qq"])
+async def test_a_port_that_is_no_number_reaches_the_caller_before_anything_is_saved(provider):
+    with pytest.raises(ValueError, match="invalid literal"):
+        await email("save", provider=provider, smtp_user="u", smtp_password="p", smtp_port="x")
+    assert not mail_tool._config_path().exists()
+
+
 @pytest.mark.parametrize("password, masked", [("abcd", "****"), (" abcd", "***abcd")])
 async def test_save_completes_from_the_preset_and_masks(password, masked):
     saved = await email("save", provider=" QQ ", smtp_user=" u ", smtp_password=password)
