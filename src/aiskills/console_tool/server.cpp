@@ -17,10 +17,19 @@ constexpr int kUploadSeconds = 120;
 constexpr int kRawLimit = 2000;
 constexpr int kOutputLimit = 30000;
 
+// A list gives one pair for each of its items; any other value, an object included, its text form.
+Value query_string(const Map& query) {
+  const Map pairs;
+  for (const auto& [key, value] : query.items()) {
+    pairs.set(key, value.is<List>() ? value : value.str());
+  }
+  return library("urllib.parse").call("urlencode", pairs, "doseq"_a = true);
+}
+
 Text url_for(const Value& self, const Call& call) {
   const Text url = self.call("_get_base_url").as<Text>() + call.path;
   if (!call.query.is<Map>()) return url;
-  const Value pairs = library("urllib.parse").call("urlencode", call.query, "doseq"_a = true);
+  const Value pairs = query_string(call.query.as<Map>());
   return pairs ? format("{}{}{}", url, url.contains("?") ? "&" : "?", pairs) : url;
 }
 

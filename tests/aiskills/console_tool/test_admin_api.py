@@ -104,7 +104,11 @@ async def test_the_token_goes_to_sensitive_routes_only(server, monkeypatch):
 @pytest.mark.parametrize(
     "path, call, sent",
     [
-        ("/api/x", {"query": '{"a": [1, 2], "b": "é &"}'}, "GET /api/x?a=1&a=2&b=%C3%A9+%26 "),
+        (
+            "/api/x",
+            {"query": '{"a": [1, 2], "b": "é &", "c": {"d": null}}'},
+            "GET /api/x?a=1&a=2&b=%C3%A9+%26&c=%7B'd':+None%7D ",
+        ),
         ("/api/x?k=v", {"query": {"a": 1}, "body": {"b": 1}}, "GET /api/x?k=v&a=1 "),
         ("/api/x", {"query": "a=1", "method": "post", "body": '{"b":1}'}, 'POST /api/x {"b": 1}'),
         ("/api/x", {"query": {"a": []}, "method": "PUT", "body": "{b"}, 'PUT /api/x "{b"'),
