@@ -1,5 +1,7 @@
 #include "support/value.hpp"
 
+#include <cstring>
+
 #include "support/containers.hpp"
 #include "support/cpython.hpp"
 #include "support/text.hpp"
@@ -16,24 +18,30 @@ Value decode(std::string_view utf8) {
 }
 
 // Keys, attribute names and keywords are C++ literals that come by again and again. A small cache,
-// indexed by address and verified by content, saves making and hashing a string for each use.
+// indexed by address and verified by content, saves making and hashing a string for each use. What
+// it keeps is interned, as the compiler does with the names in Python source: an attribute look-up
+// can then use the type's cache, and a keyword finds its parameter by identity.
 Value cached_text(const char* utf8) {
   constexpr int kSlotBits = 11;
   constexpr std::size_t kLongest = 64;
   static PyObject* slots[1 << kSlotBits];
 
-  const std::string_view wanted(utf8);
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8));
   PyObject*& slot = slots[address * 0x9E3779B97F4A7C15 >> (64 - kSlotBits)];
-  if (slot && wanted == std::string_view(static_cast<const char*>(PyUnicode_DATA(slot)),
-                                         PyUnicode_GET_LENGTH(slot))) {
-    return Value::borrow(slot);
+  if (slot) {
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot));
+    const auto* cached = static_cast<const char*>(PyUnicode_DATA(slot));  // ASCII, without a NUL
+    if (std::strncmp(utf8, cached, length) == 0 && utf8[length] == '\0') {
+      return Value::borrow(slot);
+    }
   }
-  Value text = decode(wanted);
-  if (wanted.size() <= kLongest && PyUnicode_IS_ASCII(text.ptr())) {
-    Py_XSETREF(slot, Py_NewRef(text.ptr()));
+  const std::string_view wanted(utf8);
+  PyObject* text = decode(wanted).release();
+  if (wanted.size() <= kLongest && PyUnicode_IS_ASCII(text)) {
+    PyUnicode_InternInPlace(&text);
+    Py_XSETREF(slot, Py_NewRef(text));
   }
-  return text;
+  return Value::own(text);
 }
 
 std::optional<Value> find_attr(const Value& object, const Value& name) {
@@ -64,6 +72,60 @@ Value invoke_with_keywords(const Value& callable, std::span<const Argument> argu
     }
   }
   return Value::own(PyObject_Call(callable.ptr(), tuple_from(positional).ptr(), keywords.ptr()));
+}
+
+// A call's arguments as a vectorcall takes them, so that most calls from C++ need no list, dict or
+// tuple: the positional ones, then the values of the keywords that `names` lists, with a place in
+// front for the method's `self` or the callee's own use.
+class VectorCall {
+ public:
+  static constexpr std::size_t kMost = 8;
+
+  PyObject* const* arguments() noexcept { return slots_.data() + 1; }
+  PyObject* const* with_self(PyObject* self) noexcept {
+    slots_[0] = self;
+    return slots_.data();
+  }
+  std::size_t count() const noexcept { return positional_ | PY_VECTORCALL_ARGUMENTS_OFFSET; }
+  PyObject* names() const noexcept { return names_.is_none() ? nullptr : names_.ptr(); }
+
+  // Nothing for a spread, or for more arguments than fit: those take the general way.
+  friend std::optional<VectorCall> vector_call(std::span<const Argument> arguments);
+
+ private:
+  std::array<PyObject*, 1 + kMost> slots_{};
+  std::size_t positional_ = 0;
+  Value names_;
+};
+
+std::optional<VectorCall> vector_call(std::span<const Argument> arguments) {
+  if (arguments.size() > VectorCall::kMost) return std::nullopt;
+  std::array<const Argument*, VectorCall::kMost> keywords{};
+  std::size_t keyword_count = 0;
+  VectorCall call;
+  for (const Argument& argument : arguments) {
+    if (argument.kind == Argument::Kind::positional) {
+      call.slots_[1 + call.positional_++] = argument.value.ptr();
+    } else if (argument.kind == Argument::Kind::keyword) {
+      keywords[keyword_count++] = &argument;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (keyword_count == 0) return call;
+
+  call.names_ = Value::own(PyTuple_New(static_cast<Py_ssize_t>(keyword_count)));
+  for (std::size_t i = 0; i < keyword_count; ++i) {
+    const char* const name = keywords[i]->name;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (std::strcmp(keywords[j]->name, name) == 0) {
+        throw TypeError(format("got multiple values for keyword argument '{}'", name));
+      }
+    }
+    PyTuple_SET_ITEM(call.names_.ptr(), i, Value(name).release());
+    call.slots_[1 + call.positional_ + i] = keywords[i]->value.ptr();
+  }
+  return call;
 }
 
 }  // namespace
@@ -168,15 +230,18 @@ void Value::set_attr(const Value& name, const Value& value) const {
 }
 
 Value Value::invoke(std::span<const Argument> arguments) const {
-  std::array<PyObject*, 8> positional{};
-  std::size_t count = 0;
-  for (const Argument& argument : arguments) {
-    if (argument.kind != Argument::Kind::positional || count == positional.size()) {
-      return invoke_with_keywords(*this, arguments);
-    }
-    positional[count++] = argument.value.ptr();
+  if (std::optional<VectorCall> call = vector_call(arguments)) {
+    return own(PyObject_Vectorcall(ptr(), call->arguments(), call->count(), call->names()));
   }
-  return own(PyObject_Vectorcall(ptr(), positional.data(), count, nullptr));
+  return invoke_with_keywords(*this, arguments);
+}
+
+Value Value::invoke_method(const Value& name, std::span<const Argument> arguments) const {
+  if (std::optional<VectorCall> call = vector_call(arguments)) {
+    return own(PyObject_VectorcallMethod(name.ptr(), call->with_self(ptr()), call->count() + 1,
+                                         call->names()));
+  }
+  return invoke_with_keywords(attr(name), arguments);
 }
 
 std::size_t Value::size() const { return check(PyObject_Size(ptr())); }

@@ -174,6 +174,7 @@ class Value {
   Value times(const Value& other) const;
   Value divided_by(const Value& other) const;
   Value invoke(std::span<const Argument> arguments) const;
+  Value invoke_method(const Value& name, std::span<const Argument> arguments) const;
 
   PyObject* object_ = nullptr;  // null stands for None, so no Value is ever invalid
 };
@@ -302,7 +303,8 @@ Value Value::operator()(Args&&... args) const {
 
 template <class... Args>
 Value Value::call(const Value& method, Args&&... args) const {
-  return attr(method)(std::forward<Args>(args)...);
+  const std::array<Argument, sizeof...(Args)> arguments{Argument(std::forward<Args>(args))...};
+  return invoke_method(method, arguments);
 }
 
 }  // namespace orvalle

@@ -45,6 +45,17 @@ def test_bad_calls_raise_type_errors(args, kwargs, complaint):
         probe.typed(*args, **kwargs)
 
 
+def test_calls_from_cpp_pass_keywords_as_python_would():
+    def target(*args, **kwargs):
+        return args, kwargs
+
+    assert probe.call_as_cpp(target) == (((2,), {"a": 1, "b": 3}), ((4,), {"c": 5}))
+    assert probe.call_as_cpp(target, {"b": 3}) == ((1,), {"a": 2, "b": 3})
+    for call in lambda: probe.repeat_keyword(target), lambda: probe.call_as_cpp(target, {"a": 3}):
+        with pytest.raises(TypeError, match="multiple values for keyword argument 'a'"):
+            call()
+
+
 def test_functions_can_be_inspected_and_pickled():
     assert inspect.signature(probe.bind) == inspect.signature(bind)
     assert str(inspect.signature(probe.typed)) == "(text, count, *, ratio=None)"

@@ -100,6 +100,14 @@ Value bind(Value a, Value b, Value rest, Value c, Map keywords) {
   return tuple_of(a, b, rest, c, keywords);
 }
 
+// Calls `target` as C++ code does, with arguments given one by one, and once with a spread.
+Value call_as_cpp(const Value& target, const Value& keywords) {
+  if (!keywords.is_none()) return target.call("__call__", 1, "a"_a = 2, spread(keywords));
+  return tuple_of(target("a"_a = 1, 2, "b"_a = 3), target.call("__call__", 4, "c"_a = 5));
+}
+
+Value repeat_keyword(const Value& target) { return target("a"_a = 1, 2, "a"_a = 3); }
+
 Value typed(const Text& text, std::int64_t count, std::optional<double> ratio) {
   return tuple_of(text, count, ratio);
 }
@@ -161,6 +169,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("shell", &shell, "command"_a, "seconds"_a);
   m.def("handlers_for", &handlers_for, "function"_a);
   m.def("bind", &bind, "a"_a, "b"_a = 2, "*rest"_a, "c"_a = None, "**keywords"_a);
+  m.def("call_as_cpp", &call_as_cpp, "target"_a, "keywords"_a = None);
+  m.def("repeat_keyword", &repeat_keyword, "target"_a);
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
