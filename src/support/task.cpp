@@ -43,6 +43,17 @@ Step throw_into(const Value& iterator, const Value& exception) {
   }
 }
 
+// What a finished Task gives to whoever awaits it from Python. A StopIteration must not escape,
+// or the awaiter would take it for the end of the coroutine.
+Value result_of(Task<Value>& task) {
+  try {
+    return task.take_result();
+  } catch (const Exception& error) {
+    if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
+    throw RuntimeError("coroutine raised StopIteration", error);
+  }
+}
+
 class Driver {
  public:
   explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
@@ -52,6 +63,7 @@ class Driver {
   bool fresh() const { return state_ == State::fresh; }
   bool running() const { return state_ == State::running; }
   bool suspended() const { return state_ == State::suspended; }
+  bool finished() const { return state_ == State::finished; }
   const Value& awaited() const { return chain_.awaited; }
 
   Step send(const Value& sent) {
@@ -67,8 +79,15 @@ class Driver {
     raise(exception);
   }
 
+  // Gives the Task to an awaiter that runs it in its own chain; this coroutine counts as awaited.
+  Task<Value> hand_over() {
+    Task<Value> task = std::move(*task_);
+    finish();
+    return task;
+  }
+
   void close() {
-    if (state_ == State::finished) return;
+    if (finished()) return;
     const Value exit = builtin_type(PyExc_GeneratorExit);
     try {
       if (inject(exit()).finished) return;
@@ -87,7 +106,7 @@ class Driver {
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
   Step advance(Value sent, Value exception) {
     if (running()) throw ValueError("coroutine already executing");
-    if (state_ == State::finished) throw RuntimeError("cannot reuse already awaited coroutine");
+    if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const RecursionGuard depth;
     state_ = State::running;
     while (chain_.next) {
@@ -119,12 +138,7 @@ class Driver {
   Value outcome() {
     Task<Value> task = std::move(*task_);
     finish();
-    try {
-      return task.take_result();
-    } catch (const Exception& error) {
-      if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
-      throw RuntimeError("coroutine raised StopIteration", error);
-    }
+    return result_of(task);
   }
 
   void finish() {
@@ -221,8 +235,9 @@ PyObject* repr(PyObject* self) {
 
 // A dropped coroutine is closed, so that its handlers and destructors run.
 void finalize(PyObject* self) {
-  PyObject* const pending = PyErr_GetRaisedException();
   Driver& driver = driver_of(self);
+  if (driver.finished()) return;
+  PyObject* const pending = PyErr_GetRaisedException();
   run_cleanup([&] {
     if (driver.fresh()) {
       cpython::check(PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "coroutine '%S' was never awaited",
@@ -241,9 +256,11 @@ int traverse(PyObject* self, visitproc visit, void* arg) {
 }
 
 void destroy(PyObject* self) {
-  PyObject_GC_Track(self);  // the finaliser may bring it back to life
-  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
-  PyObject_GC_UnTrack(self);
+  if (!driver_of(self).finished()) {  // most are awaited to the end, and have nothing left to run
+    PyObject_GC_Track(self);          // the finaliser may bring it back to life
+    if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
+    PyObject_GC_UnTrack(self);
+  }
   PyObject_ClearWeakRefs(self);
   PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
@@ -318,10 +335,34 @@ Value await_iterator(const Value& awaitable) {
 }  // namespace
 
 PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
-  chain.awaited = await_iterator(awaitable);
+  if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
+    native_ = std::make_unique<Task<Value>>(driver_of(awaitable.ptr()).hand_over());
+  } else {
+    chain.awaited = await_iterator(awaitable);
+  }
+}
+
+PythonAwaiter::~PythonAwaiter() = default;
+
+void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
+  if (native_) {
+    native_->start(chain_, waiter);
+  } else {
+    chain_.next = waiter;
+  }
 }
 
 Value PythonAwaiter::await_resume() {
+  if (native_) {
+    try {
+      return result_of(*native_);
+    } catch (const BaseException&) {
+      throw;
+    } catch (...) {  // in Python's form, as it would have arrived through the coroutine protocol
+      cpython::set_pending();
+      throw_pending();
+    }
+  }
   if (!chain_.error.is_none()) raise(std::exchange(chain_.error, None));
   return std::exchange(chain_.result, None);
 }

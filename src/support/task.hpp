@@ -17,6 +17,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 
 #include "support/value.hpp"
 
@@ -36,15 +37,21 @@ struct Chain {
   Value error;
 };
 
+// A Python awaitable. A coroutine object made by this library that has not yet started gives up
+// its Task, which then runs as a frame of this chain, as if it were awaited as a Task.
 class PythonAwaiter {
  public:
   PythonAwaiter(Chain& chain, Value awaitable);
+  PythonAwaiter(const PythonAwaiter&) = delete;
+  PythonAwaiter& operator=(const PythonAwaiter&) = delete;
+  ~PythonAwaiter();
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept { chain_.next = waiter; }
+  void await_suspend(std::coroutine_handle<> waiter) noexcept;
   Value await_resume();
 
  private:
   Chain& chain_;
+  std::unique_ptr<Task<Value>> native_;
 };
 
 template <class T>

@@ -41,6 +41,15 @@ async def test_any_result_comes_back_as_it_is(value):
     assert stop.value.value is value
 
 
+async def test_a_coroutine_awaited_by_another_counts_as_awaited():
+    inner = probe.nested(asyncio.sleep(0, "a"), 1, trail := [])
+    assert await probe.guarded(inner) == "fine" and trail == [0, 1]
+    with pytest.raises(RuntimeError, match="cannot reuse already awaited coroutine"):
+        await inner
+    with pytest.raises(RuntimeError, match="cannot reuse already awaited coroutine"):
+        await probe.nested(inner, 0, [])
+
+
 async def test_asyncio_accepts_it_and_it_starts_only_when_driven():
     trail = []
     coroutine = probe.nested(asyncio.sleep(0.01, "a"), 0, trail)
