@@ -9,6 +9,7 @@ from langgraph.graph import START, StateGraph
 
 from bench.harness import Row, seconds, side_by_side
 from core.flow_runner import _FILE_EXT_PATTERN, WorkflowEngine, _detect_files_in_result
+from core.secret_store import SecretStore
 
 STEPS = 40
 PLACEHOLDER = re.compile(r"\{\{(.*?)\}\}")
@@ -122,7 +123,27 @@ def chains():
     yield Row(f"{what}, on SQLite", on_sqlite, baseline, theirs)
 
 
+def masking():
+    """Every log line and every step end of a run hides its secrets."""
+    for number in range(20):
+        SecretStore().set_secret("8", f"KEY{number}", f"pa55!word {number}")
+    step = {"type": "condition", "params": {"expression": "variables['ready']"}}
+    steps = [step | {"id": number + 1} for number in range(STEPS)]
+
+    with asyncio.Runner() as loop:
+
+        def running_for(agent: str):
+            engine = WorkflowEngine(MemoryStorage())
+            workflow = engine.create_workflow(agent, {"steps": steps, "variables": {"ready": True}})
+            return lambda: loop.run(engine.run_workflow(agent, workflow["id"]))
+
+        with_secrets, without = side_by_side(running_for("8"), running_for("7"))
+    what = f"run {STEPS} condition steps with 20 secrets to hide"
+    yield Row(what, with_secrets, "the same run without secrets", without)
+
+
 def run():
     yield from rendering()
     yield from detection()
     yield from chains()
+    yield from masking()

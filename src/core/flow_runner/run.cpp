@@ -25,6 +25,7 @@ class Run {
         agent_(agent),
         workflow_id_(workflow_id),
         context_(context),
+        secrets_(context),
         record_(engine.storage(), agent, workflow_id) {}
 
   Task<Map> perform(Value steps) {
@@ -130,6 +131,7 @@ class Run {
   Value agent_;
   Value workflow_id_;
   Map context_;
+  RunSecrets secrets_;  // for every mask of the run's context
   RunRecord record_;
   Ending ending_ = Ending::completed;
   bool browser_closed_ = false;

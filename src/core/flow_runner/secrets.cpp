@@ -46,6 +46,40 @@ std::size_t common_prefix(const Text& a, const Text& b) {
   return length;
 }
 
+// The runs with a RunSecrets. Only the holder of the GIL uses it, and never across a call to
+// Python.
+std::vector<RunSecrets*>& runs_under_way() {
+  static std::vector<RunSecrets*> runs;
+  return runs;
+}
+
+void add_spelling(RunSecrets::Spellings& spellings, const Text& spelling) {
+  if (std::ranges::find(spellings, spelling) == spellings.end()) spellings.push_back(spelling);
+}
+
+struct MadeSpellings {
+  std::shared_ptr<const RunSecrets::Spellings> spellings;
+  bool lasting;  // whether they stay right for as long as the map keeps its version
+};
+
+MadeSpellings spellings_of_secrets(const Map& secrets) {
+  auto spellings = std::make_shared<RunSecrets::Spellings>();
+  bool lasting = true;
+  for (const auto& [name, value] : secrets.items()) {
+    const Text secret = value.str();
+    lasting = lasting && secret.same_as(value);  // a str: the text of anything else may change
+    if (secret.size() < kShortestHidden) continue;
+    add_spelling(*spellings, secret);
+    if (is_plain(secret)) continue;
+
+    const Text trimmed = secret.strip();  // as the shell and code steps give their output
+    if (trimmed.size() < kShortestHidden) continue;
+    add_spelling(*spellings, trimmed);
+    for (const Text& form : escaped_forms(trimmed)) add_spelling(*spellings, form);
+  }
+  return {std::move(spellings), lasting};
+}
+
 }  // namespace
 
 Map load_secrets(const Value& agent) {
@@ -64,29 +98,45 @@ Map load_secrets(const Value& agent) {
   return secrets;
 }
 
-SecretMask::SecretMask(const Value& context) {
-  const Value secrets = context.is<Map>() ? context.get("secrets") : None;
-  if (!secrets.is<Map>()) return;
-  for (const auto& [name, value] : secrets.items()) {
-    const Text secret = value.str();
-    if (secret.size() < kShortestHidden) continue;
-    add(secret);
-    if (is_plain(secret)) continue;
+SecretMask::SecretMask(const Value& context) : spellings_(RunSecrets::spellings_of(context)) {}
 
-    const Text trimmed = secret.strip();  // as the shell and code steps give their output
-    if (trimmed.size() < kShortestHidden) continue;
-    add(trimmed);
-    for (const Text& form : escaped_forms(trimmed)) add(form);
-  }
+RunSecrets::RunSecrets(Map context) : context_(std::move(context)) {
+  runs_under_way().push_back(this);
 }
 
-void SecretMask::add(const Text& spelling) {
-  if (std::ranges::find(spellings_, spelling) == spellings_.end()) spellings_.push_back(spelling);
+RunSecrets::~RunSecrets() { std::erase(runs_under_way(), this); }
+
+RunSecrets* RunSecrets::find(const Value& context) {
+  for (RunSecrets* run : runs_under_way()) {
+    if (run->context_.same_as(context)) return run;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const RunSecrets::Spellings> RunSecrets::spellings_of(const Value& context) {
+  const Value secrets = context.is<Map>() ? context.get("secrets") : None;
+  if (!secrets.is<Map>()) return nullptr;
+  const std::uint64_t version = secrets.as<Map>().version();
+  if (const RunSecrets* run = find(context);
+      run && run->secrets_.same_as(secrets) && run->version_ == version) {
+    return run->spellings_;
+  }
+
+  // Making them calls Python, which may end a run, so the context's run is looked up again after.
+  const auto [spellings, lasting] = spellings_of_secrets(secrets.as<Map>());
+  RunSecrets* const run = lasting ? find(context) : nullptr;
+  if (run) {
+    run->secrets_ = secrets;
+    run->version_ = version;
+    run->spellings_ = spellings;
+  }
+  return spellings;
 }
 
 std::vector<SecretMask::Stretch> SecretMask::find_in(const Text& text) const {
   std::vector<Stretch> found;
-  for (const Text& secret : spellings_) {
+  if (empty()) return found;
+  for (const Text& secret : *spellings_) {
     for (auto start = text.find(secret); start; start = text.find(secret, found.back().stop)) {
       found.push_back({*start, *start + secret.size()});
     }

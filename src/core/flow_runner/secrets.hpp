@@ -2,6 +2,8 @@
 // come back in results and errors; they must reach neither the log nor the run record.
 #pragma once
 
+#include <memory>
+
 #include "support/containers.hpp"
 #include "support/text.hpp"
 
@@ -17,7 +19,7 @@ class SecretMask {
  public:
   explicit SecretMask(const Value& context);  // of the run context's "secrets"
 
-  bool empty() const { return spellings_.empty(); }
+  bool empty() const { return !spellings_ || spellings_->empty(); }
   Text hide(const Text& text) const;
 
   // Hides first and shortens then: a cut through a secret would leave a part that nothing matches.
@@ -35,9 +37,32 @@ class SecretMask {
   // In order, and joined where they overlap.
   std::vector<Stretch> find_in(const Text& text) const;
 
-  void add(const Text& spelling);
+  std::shared_ptr<const std::vector<Text>> spellings_;
+};
 
-  std::vector<Text> spellings_;
+// Every log line and every step end of a run needs the mask of its secrets, whose spellings take
+// several Python calls each to make. While a RunSecrets lives, the masks of its context share them,
+// and they are made again only when the context's secrets change. The masks of any other context
+// are made afresh.
+class RunSecrets {
+ public:
+  using Spellings = std::vector<Text>;
+
+  explicit RunSecrets(Map context);
+  ~RunSecrets();
+  RunSecrets(const RunSecrets&) = delete;
+  RunSecrets& operator=(const RunSecrets&) = delete;
+
+  // The spellings to hide in what `context` gives rise to; null when it has no secrets.
+  static std::shared_ptr<const Spellings> spellings_of(const Value& context);
+
+ private:
+  static RunSecrets* find(const Value& context);
+
+  Map context_;
+  Value secrets_;  // the map that the spellings were made from, or None
+  std::uint64_t version_ = 0;
+  std::shared_ptr<const Spellings> spellings_;
 };
 
 }  // namespace orvalle::flow_runner

@@ -170,6 +170,35 @@ async def test_secrets_reach_steps_but_neither_log_nor_record(engine, run, caplo
     assert "hunter" not in f"{caplog.text} {record} {engine.list_all_runs()}"
 
 
+async def test_the_secrets_of_the_moment_are_hidden(run, script):
+    class Token:
+        text = "pa55!word-1"
+
+        def __str__(self):
+            return self.text
+
+    def add(context):
+        context["secrets"] |= {"B": "added!secret", "C": token}
+        return f"added!secret {token}"
+
+    def change(context):
+        token.text = "pa55!word-2"  # the map stays as it is
+        return "pa55!word-1 pa55!word-2"
+
+    def replace(context):
+        context["secrets"] = {"D": "replaced!secret"}
+        return f"{SECRET} added!secret replaced!secret"
+
+    token = Token()
+    SecretStore().set_secret("7", "A", SECRET)
+    record = await run(script(add), script(change), script(replace))
+    assert column(record, "result") == [
+        "*** ***",
+        "pa55!word-1 ***",
+        f"{SECRET} added!secret ***",
+    ]
+
+
 async def test_no_cut_leaves_part_of_a_secret(run, script, caplog, http, model):
     SecretStore().set_secret("_global", "KEY", SECRET)
 
