@@ -1,5 +1,7 @@
 #include "support/signature.hpp"
 
+#include <algorithm>
+
 #include "support/containers.hpp"
 #include "support/errors.hpp"
 
@@ -19,11 +21,19 @@ Signature::Signature(Text function_name, const std::vector<Parameter>& declared)
       slots_.push_back({name, named, parameter.fallback});
     }
   }
+  all_plain_ =
+      std::ranges::all_of(slots_, [](const Slot& slot) { return slot.kind == Kind::plain; });
 }
 
 std::vector<Value> Signature::bind(std::span<PyObject* const> arguments,
                                    const Value& keyword_names) const {
   const std::size_t keyword_count = keyword_names.is_none() ? 0 : keyword_names.size();
+  if (keyword_count == 0 && arguments.size() == slots_.size() && all_plain_) {
+    std::vector<Value> values;  // the common call: one value for each parameter, in order
+    values.reserve(arguments.size());
+    for (PyObject* argument : arguments) values.push_back(Value::borrow(argument));
+    return values;
+  }
   Bound bound(slots_.size());
   if (!slots_.empty() && slots_.back().kind == Kind::keywords) bound.back().emplace(Map());
 

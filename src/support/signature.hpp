@@ -34,6 +34,7 @@ class Signature {
 
   Text function_name_;
   std::vector<Slot> slots_;
+  bool all_plain_;  // positional or keyword, each of them
 };
 
 }  // namespace orvalle::detail
