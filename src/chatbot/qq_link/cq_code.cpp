@@ -5,7 +5,7 @@ namespace {
 
 Text without_codes(const Text& message) {
   const Text opening = "[CQ:";
-  TextBuilder kept;
+  std::vector<Text> kept;
   std::size_t copied = 0;
   for (std::size_t from = 0; const auto start = message.find(opening, from);) {
     const std::size_t content = *start + opening.size();
@@ -13,12 +13,12 @@ Text without_codes(const Text& message) {
     if (!closing) break;
     from = *closing + 1;
     if (*closing == content) continue;  // "[CQ:]" is no code
-    kept.append(message, copied, *start);
+    if (copied < *start) kept.push_back(message.slice(copied, *start));
     copied = from;
   }
   if (copied == 0) return message;
-  kept.append(message, copied, message.size());
-  return kept.build();
+  kept.push_back(message.slice(copied));
+  return kept.size() == 1 ? kept.front() : join("", kept);
 }
 
 Text unescape(const Text& text) {
