@@ -1,5 +1,6 @@
 #include "support/value.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/containers.hpp"
@@ -98,33 +99,61 @@ class VectorCall {
   Value names_;
 };
 
+// The names of a call's keywords as a tuple, which is checked for repeats. They come from
+// `"name"_a`, which only a string literal can give, so a call site passes the same addresses every
+// time: a small cache keyed by them spares building and checking the tuple for each call.
+Value keyword_names(std::span<const char* const> names) {
+  constexpr int kSlotBits = 8;
+  struct Slot {
+    std::array<const char*, VectorCall::kMost> names{};
+    PyObject* tuple = nullptr;  // kept for the life of the process, as the literals are
+  };
+  static Slot slots[1 << kSlotBits];
+
+  std::uint64_t key = names.size();
+  for (const char* name : names) {
+    key = (key ^ reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15;
+  }
+  Slot& slot = slots[key >> (64 - kSlotBits)];
+  if (slot.tuple && std::ssize(names) == PyTuple_GET_SIZE(slot.tuple) &&
+      std::ranges::equal(names, std::span(slot.names).first(names.size()))) {
+    return Value::borrow(slot.tuple);
+  }
+
+  Value tuple = Value::own(PyTuple_New(std::ssize(names)));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (std::strcmp(names[j], names[i]) == 0) {
+        throw TypeError(format("got multiple values for keyword argument '{}'", names[i]));
+      }
+    }
+    PyTuple_SET_ITEM(tuple.ptr(), i, Value(names[i]).release());
+  }
+  std::ranges::copy(names, slot.names.begin());
+  Py_XSETREF(slot.tuple, Py_NewRef(tuple.ptr()));
+  return tuple;
+}
+
 std::optional<VectorCall> vector_call(std::span<const Argument> arguments) {
   if (arguments.size() > VectorCall::kMost) return std::nullopt;
-  std::array<const Argument*, VectorCall::kMost> keywords{};
+  std::array<const char*, VectorCall::kMost> names{};
+  std::array<PyObject*, VectorCall::kMost> values{};
   std::size_t keyword_count = 0;
   VectorCall call;
   for (const Argument& argument : arguments) {
     if (argument.kind == Argument::Kind::positional) {
       call.slots_[1 + call.positional_++] = argument.value.ptr();
     } else if (argument.kind == Argument::Kind::keyword) {
-      keywords[keyword_count++] = &argument;
+      names[keyword_count] = argument.name;
+      values[keyword_count++] = argument.value.ptr();
     } else {
       return std::nullopt;
     }
   }
   if (keyword_count == 0) return call;
 
-  call.names_ = Value::own(PyTuple_New(static_cast<Py_ssize_t>(keyword_count)));
-  for (std::size_t i = 0; i < keyword_count; ++i) {
-    const char* const name = keywords[i]->name;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (std::strcmp(keywords[j]->name, name) == 0) {
-        throw TypeError(format("got multiple values for keyword argument '{}'", name));
-      }
-    }
-    PyTuple_SET_ITEM(call.names_.ptr(), i, Value(name).release());
-    call.slots_[1 + call.positional_ + i] = keywords[i]->value.ptr();
-  }
+  call.names_ = keyword_names(std::span(names).first(keyword_count));
+  std::ranges::copy_n(values.begin(), keyword_count, call.slots_.begin() + 1 + call.positional_);
   return call;
 }
 
