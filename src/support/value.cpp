@@ -21,7 +21,8 @@ Value decode(std::string_view utf8) {
 // Keys, attribute names and keywords are C++ literals that come by again and again. A small cache,
 // indexed by address and verified by content, saves making and hashing a string for each use. What
 // it keeps is interned, as the compiler does with the names in Python source: an attribute look-up
-// can then use the type's cache, and a keyword finds its parameter by identity.
+// can then use the type's cache, and a keyword finds its parameter by identity. An interned text
+// lasts as long as the process, so a text made at run time comes in as a std::string_view.
 Value cached_text(const char* utf8) {
   constexpr int kSlotBits = 11;
   constexpr std::size_t kLongest = 64;
