@@ -102,7 +102,8 @@ class VectorCall {
 
 // The names of a call's keywords as a tuple, which is checked for repeats. They come from
 // `"name"_a`, which only a string literal can give, so a call site passes the same addresses every
-// time: a small cache keyed by them spares building and checking the tuple for each call.
+// time: a small cache keyed by them spares building and checking the tuple for each call. A hit is
+// verified by content too, so that a name at a reused address can never find another's tuple.
 Value keyword_names(std::span<const char* const> names) {
   constexpr int kSlotBits = 8;
   struct Slot {
@@ -116,8 +117,16 @@ Value keyword_names(std::span<const char* const> names) {
     key = (key ^ reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15;
   }
   Slot& slot = slots[key >> (64 - kSlotBits)];
-  if (slot.tuple && std::ssize(names) == PyTuple_GET_SIZE(slot.tuple) &&
-      std::ranges::equal(names, std::span(slot.names).first(names.size()))) {
+  const auto same_names = [&] {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != slot.names[i] ||
+          PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(slot.tuple, i), names[i]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (slot.tuple && std::ssize(names) == PyTuple_GET_SIZE(slot.tuple) && same_names()) {
     return Value::borrow(slot.tuple);
   }
 
