@@ -134,6 +134,20 @@ def hostile_values() -> dict:
     }
 
 
+# Keys that the modules read from the maps they are given: a step, a configuration, a message, an
+# event. A hostile value under each of them gets past the first check, that the map is a map.
+NESTED_KEYS = [
+    "type", "params", "steps", "name", "content", "text", "role", "url", "path", "expression",
+    "command", "code", "value", "id", "enabled", "schedule", "variables", "llm", "provider", "port",
+    "agents", "message", "messages", "data", "result", "status", "entry", "changes",
+]  # fmt: skip
+
+
+def nested(hostile) -> dict:
+    inner = dict.fromkeys(NESTED_KEYS, hostile)
+    return {**inner, "params": dict(inner), "steps": [inner, inner], "messages": [inner]}
+
+
 class Plausible:
     """Values that pass the first checks, so that the hostile ones reach deeper."""
 
@@ -314,20 +328,23 @@ def plan(module_name: str, seed: int, values: dict, plausible: Plausible, workdi
             calls.append((f"{qualified}()", lambda make=make: make()()))
             continue
         choices = choices_of(owner) if owner is not None else {}
-        rounds = [(name, None) for name in sorted(values)]
-        rounds += [(name, rng.choice(targets)) for name in CONTAINERS]
-        for hostile_name, alone in rounds:
+        rounds = [(name, None, False) for name in sorted(values)]
+        rounds += [(name, rng.choice(targets), False) for name in CONTAINERS]
+        lasting = [name for name in sorted(values) if not isinstance(values[name], Fresh)]
+        rounds += [(rng.choice(lasting), rng.choice(targets), True) for _ in range(3)]
+        for hostile_name, alone, inside in rounds:
             struck = [alone] if alone else [n for n in targets if rng.random() < 0.5]
             struck = struck or targets[:1]
+            hostile = nested(values[hostile_name]) if inside else values[hostile_name]
             arguments = {}
             for name in targets:
                 if name in struck:
-                    arguments[name] = values[hostile_name]
+                    arguments[name] = hostile
                 elif name not in declared or rng.random() < 0.7:
                     arguments[name] = plausible.for_parameter(name, choices.get(name, []), rng)
+            kind = f"map of {hostile_name}" if inside else hostile_name
             shown = ", ".join(
-                f"{n}=<{hostile_name}>" if n in struck else f"{n}={arguments[n]!r:.40}"
-                for n in arguments
+                f"{n}=<{kind}>" if n in struck else f"{n}={arguments[n]!r:.40}" for n in arguments
             )
             calls.append(
                 (f"{qualified}({shown})", lambda make=make, a=arguments: make()(**fresh(a)))
