@@ -16,11 +16,13 @@ import inspect
 import math
 import os
 import random
+import resource
 import signal
 import socket
 import sys
 from pathlib import Path
 
+MEMORY_LIMIT = 4 << 30
 COROUTINE_SECONDS = 1.0  # a coroutine that still waits then is cancelled, which is an outcome too
 # Containers go a second time into one parameter alone, where the others let them in.
 CONTAINERS = (
@@ -356,6 +358,51 @@ def fresh(arguments: dict) -> dict:
     return {k: v.make() if isinstance(v, Fresh) else v for k, v in arguments.items()}
 
 
+STEP_TYPES = [
+    "llm", "shell", "code", "skill", "api_call", "send_email", "email", "delay", "condition",
+    "alarm", "browser-open", "browser_extract", "browser-screenshot", "keyboard",
+]  # fmt: skip
+
+
+# What the steps of the types above read from their parameters.
+STEP_KEYS = [
+    "prompt", "system", "model", "command", "timeout", "code", "language", "skill", "params", "url",
+    "method", "headers", "body", "to", "subject", "cc", "seconds", "expression", "message", "time",
+    "selector", "save_path", "key", "text", "mode",
+]  # fmt: skip
+
+
+def stored_workflows(values: dict, rng: random.Random) -> list:
+    """Runs of a stored workflow whose step of each type has a hostile value under a few of its
+    keys, and a second step that renders the first one's result."""
+    from core.flow_runner import WorkflowEngine
+
+    def run(step_type: str, params: dict):
+        engine = WorkflowEngine()
+        steps = [
+            {"id": 1, "type": step_type, "name": "hostile", "params": params},
+            {"id": 2, "type": "condition", "params": {"expression": "'{{steps.1.result}}' != ''"}},
+        ]
+        workflow = engine.create_workflow("agent_7", {"name": "hostile", "steps": steps})
+        # A variable as large as the texts that name it would be inserted at every mention: a
+        # megabyte that names itself fifteen thousand times renders to fifteen gigabytes.
+        return engine.run_workflow("agent_7", workflow["id"], variables={"x": "small"})
+
+    calls = []
+    for step_type in STEP_TYPES:
+        for name in sorted(values):
+            if isinstance(values[name], Fresh):
+                continue
+            keys = rng.sample(STEP_KEYS, 4)
+            params = dict.fromkeys(keys, values[name])
+            label = f"core.flow_runner.WorkflowEngine.run_workflow(<{step_type} step, {keys} of {name}>)"
+            calls.append((label, lambda t=step_type, p=params: run(t, p)))
+    return calls
+
+
+SCENARIOS = {"core.flow_runner": stored_workflows}
+
+
 def outcome_of(loop, thunk) -> str:
     try:
         result = thunk()
@@ -370,11 +417,21 @@ def outcome_of(loop, thunk) -> str:
         reap_children()
 
 
+def limit_memory() -> None:
+    """Makes a call that would take the machine's memory fail with MemoryError. The sanitizers
+    reserve terabytes of address space for themselves, and are left alone."""
+    if "asan" not in os.environ.get("LD_PRELOAD", ""):
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
 def main(module_name: str, seed: str, first: str, port: str, workdir: str) -> None:
+    limit_memory()
     workdir_path = Path(workdir)
     confine(int(port), workdir_path)
     values = hostile_values()
     calls = plan(module_name, int(seed), values, Plausible(workdir_path, int(port)), workdir_path)
+    if scenario := SCENARIOS.get(module_name):
+        calls += scenario(values, random.Random(f"{seed}:{module_name}:scenario"))
     print(f"total {len(calls)}", flush=True)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
