@@ -1,5 +1,10 @@
 #include "support/path.hpp"
 
+#include <cerrno>
+#include <climits>
+
+#include "support/errors.hpp"
+
 namespace orvalle {
 
 Path::Path(const Value& location) : Value(library("pathlib").call("Path", location)) {}
@@ -11,12 +16,23 @@ Text Path::name() const { return attr("name").as<Text>(); }
 Text Path::suffix() const { return attr("suffix").as<Text>(); }
 Path Path::with_name(const Text& name) const { return adopt(call("with_name", name)); }
 Path Path::expand_user() const { return adopt(call("expanduser")); }
-Path Path::resolve() const { return adopt(call("resolve")); }
+// pathlib looks up each leading part of the path in turn, so its time grows with the square of the
+// length. A path that the system would refuse fails at once, with the error the system would give.
+Path Path::resolve() const {
+  if (is_too_long()) {
+    const Value reason = library("os").call("strerror", ENAMETOOLONG);
+    raise(builtin("OSError")(ENAMETOOLONG, reason, str()));
+  }
+  return adopt(call("resolve"));
+}
 Path Path::normalized() const { return Path(library("os.path").call("abspath", *this)); }
 
 bool Path::is_within(const Path& directory) const {
   return call("is_relative_to", directory).as<bool>();
 }
+
+// Every character takes at least a byte, and the limit counts the final NUL.
+bool Path::is_too_long() const { return str().size() >= PATH_MAX; }
 
 bool Path::exists() const { return call("exists").as<bool>(); }
 bool Path::is_file() const { return call("is_file").as<bool>(); }

@@ -18,11 +18,15 @@ class Path : public Value {
   Text suffix() const;
   Path with_name(const Text& name) const;
   Path expand_user() const;
-  Path resolve() const;     // absolute, with links followed
+  Path resolve() const;     // absolute, with links followed; OSError if too long for the system
   Path normalized() const;  // absolute, with ".." removed by text alone
 
-  // Whether this is `directory` or lies below it. Resolve or normalise both sides first.
+  // Whether this is `directory` or lies below it. Resolve or normalise both sides first. Takes time
+  // that grows with the square of the number of parts: see is_too_long.
   bool is_within(const Path& directory) const;
+
+  // Whether the system would refuse the path for its length alone, so that it names no file.
+  bool is_too_long() const;
 
   bool exists() const;
   bool is_file() const;

@@ -101,7 +101,9 @@ Task<Value> search_with_urllib(Client, Value query, Value limit) {
 List parse_search_output(const Client&, const Text& output) {
   List items;
   for (const Text& line : output.split("\n")) {
-    if (const std::optional<Value> item = parse_line(line.strip())) items.append(*item);
+    const Text stripped = line.strip();
+    if (stripped.empty()) continue;  // not worth a failed JSON parse, in output of blank lines
+    if (const std::optional<Value> item = parse_line(stripped)) items.append(*item);
   }
   return items;
 }

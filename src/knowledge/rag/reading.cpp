@@ -21,7 +21,7 @@ std::vector<Path> supported_files(const Path& directory) {
 std::optional<Path> locate(const Path& directory, const Text& path) {
   const Path base = directory.normalized();
   const Path wanted = (directory / path).normalized();
-  if (!wanted.is_within(base)) return std::nullopt;
+  if (wanted.is_too_long() || !wanted.is_within(base)) return std::nullopt;
   const Path file = directory / wanted.call("relative_to", base);
   return file.exists() ? std::optional(file) : std::nullopt;
 }
