@@ -19,7 +19,17 @@ struct Field {
 constexpr Field kKnownFields[] = {
     {"web", "port"}, {"web", "ssl_port"}, {"api_server", "port"}, {"server", "port"}};
 
-// Words end at whatever is not a letter, and where lower case turns to upper.
+// A capital begins a word after a small letter (http|Port), and after a run of capitals when a
+// small letter follows it (HTTP|Port).
+bool begins_camel_word(const CodePoints& characters, std::size_t at) {
+  if (at == 0 || !unicode::is_upper(characters[at])) return false;
+  const char32_t before = characters[at - 1];
+  if (unicode::is_lower(before)) return true;
+  return unicode::is_upper(before) && at + 1 < characters.size() &&
+         unicode::is_lower(characters[at + 1]);
+}
+
+// Words end at whatever is not a letter, and where a camel-case word begins.
 bool is_port_key(const Text& key) {
   const CodePoints characters = key.code_points();
   std::u32string word;
@@ -27,7 +37,7 @@ bool is_port_key(const Text& key) {
   for (std::size_t at = 0; at < characters.size(); ++at) {
     const char32_t c = characters[at];
     const bool is_letter = unicode::is_alpha(c);
-    if (!is_letter || (at > 0 && unicode::is_upper(c) && unicode::is_lower(characters[at - 1]))) {
+    if (!is_letter || begins_camel_word(characters, at)) {
       if (is_port()) return true;
       word.clear();
     }

@@ -1,7 +1,8 @@
 // Port numbers must lie between MIN_PORT and MAX_PORT.
 //
 // Four known fields must also be integers. Elsewhere a number is taken for a port when one word of
-// its key is "port" or "ports": SMTP_PORT, httpPort and port2, but not support or report_interval.
+// its key is "port" or "ports": SMTP_PORT, httpPort, HTTPPort and port2, but not support or
+// report_interval. Words are split at non-letters and where a camel-case word begins.
 #pragma once
 
 #include "support/containers.hpp"

@@ -153,7 +153,9 @@ def test_names_hold_word_characters_and_hyphens_only():
 
 def test_a_port_key_has_port_as_one_of_its_words():
     ports = ["port", "SMTP_PORT", "httpPort", "port2", "max-ports", "portNumber", "caféPort"]
+    ports += ["HTTPPort", "SSLPort", "APIPorts", "ÉTATPort"]
     others = ["support", "maxExports", "report_interval", "import_limit", "portal", "porté", "", 5]
+    others += ["passport", "SSLPortal", "HTTPSupport", "APIReport"]
     assert errors_of(dict.fromkeys(others + ports, 0)) == [f"{k} Value 0 {RANGE}" for k in ports]
 
 
