@@ -92,6 +92,19 @@ async def test_history_keeps_the_last_30_days_and_is_optional(web):
     assert "history" not in result.data and len(result.output.split("\n")) == 10
 
 
+@pytest.mark.parametrize(
+    "bars",
+    [
+        {"timestamp": ["2024-03-01"] + [1] * 30, "close": [1] * 31},
+        {"timestamp": [1] * 31, "close": [1] * 31, "open": [[1]] + [1] * 30},
+    ],
+)
+async def test_a_bad_bar_before_the_last_30_days_fails_the_history(web, bars):
+    web.routes["*"] = chart({"symbol": "A"}, **bars)
+    assert (await finance("a", "max")).error.startswith("Yahoo FinanceQueryFailed: ")
+    assert (await finance("a")).message == "Query successful: A"
+
+
 async def test_failures(web, logged):
     assert (await finance()).error == NOT_FOUND + "pleaseProvidesStock code(symbol)Parameter。"
     assert (await finance("a", report_type=" ")).error == (

@@ -1,6 +1,8 @@
 #include "aiskills/web_lookup/yahoo/chart.hpp"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "aiskills/web_lookup/http/fetch.hpp"
 #include "aiskills/web_lookup/http/headers.hpp"
@@ -107,21 +109,26 @@ Value local_date(const Value& time) {
   return moment.call("strftime", "%Y-%m-%d");
 }
 
+// The row of one bar. A figure that is missing or false (None, 0) is 0.
+Map daily_row(const Series& times, const Bars& bars, std::size_t day) {
+  const auto of = [day](const Series& figures) {
+    return day < figures.size() ? figures[day].or_else(0) : 0;
+  };
+  return Map{
+      {"date", local_date(times[day])},   {"open", rounded(of(bars.open))},
+      {"close", rounded(of(bars.close))}, {"high", rounded(of(bars.high))},
+      {"low", rounded(of(bars.low))},     {"volume", of(bars.volume)},
+  };
+}
+
+// Every bar makes a row, so that a malformed one fails the history even where it would not be
+// kept.
 List read_history(const Series& times, const Bars& bars) {
   const std::size_t days = std::min(times.size(), bars.close.size());
-  const List rows;
-  for (std::size_t day = days - std::min(days, kHistoryDays); day < days; ++day) {
-    const auto of = [day](const Series& figures) {
-      return day < figures.size() ? figures[day].or_else(0) : 0;
-    };
-    rows.append(Map{{"date", local_date(times[day])},
-                    {"open", rounded(of(bars.open))},
-                    {"close", rounded(of(bars.close))},
-                    {"high", rounded(of(bars.high))},
-                    {"low", rounded(of(bars.low))},
-                    {"volume", of(bars.volume)}});
-  }
-  return rows;
+  std::vector<Value> rows;
+  rows.reserve(days);
+  for (std::size_t day = 0; day < days; ++day) rows.push_back(daily_row(times, bars, day));
+  return list_of(std::span(rows).last(std::min(days, kHistoryDays)));
 }
 
 }  // namespace
