@@ -1,6 +1,8 @@
 #include "core/prompt_budget/summaries.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "core/prompt_budget/settings.hpp"
 #include "host/logger.hpp"
@@ -68,6 +70,12 @@ std::vector<Access> oldest_first(const Map& last_access) {
   }
   std::ranges::stable_sort(accesses, {}, &Access::time);
   return accesses;
+}
+
+// How far `count` is above `limit`. Unsigned arithmetic gives the difference exactly, for any
+// negative limit too.
+std::uint64_t excess_over(std::size_t count, std::int64_t limit) {
+  return std::cmp_greater(count, limit) ? count - static_cast<std::uint64_t>(limit) : 0;
 }
 
 Map records_of(const Value& buffer) { return buffer.attr("_summaries").as<Map>(); }
@@ -142,14 +150,22 @@ std::size_t cleanup_idle(const Value& self, const Value& max_idle_seconds,
   const Map access_times = access_times_of(self);
   const double now = unix_time();
 
-  // The idle sessions are the oldest, so one walk serves both limits.
   std::size_t removed = 0;
-  for (const auto& [session_id, time] : oldest_first(access_times)) {
-    const bool is_idle = now - time > idle_limit;
-    if (!is_idle && !exceeds(records, session_limit)) break;
+  const auto remove = [&](const Value& session_id) {
     records.pop(session_id);
     access_times.pop(session_id);
     ++removed;
+  };
+  // The idle sessions are the oldest, so they lead the walk.
+  const std::vector<Access> accesses = oldest_first(access_times);
+  auto next = accesses.begin();
+  for (; next != accesses.end() && now - next->time > idle_limit; ++next) remove(next->session_id);
+
+  // The excess is reckoned in records, but the oldest access times go, each counted, whether a
+  // record stands behind them or not.
+  const std::uint64_t excess = excess_over(records.size(), session_limit);
+  for (std::uint64_t taken = 0; taken < excess && next != accesses.end(); ++taken, ++next) {
+    remove(next->session_id);
   }
   if (removed > 0) {
     host::logger().debug(format("RollingSummaryBuffer: cleaned {} idle summaries", removed));

@@ -89,3 +89,17 @@ def test_the_buffers_own_session_limit_applies(buffer):
     assert buffer.cleanup_idle() == 1
     buffer._MAX_SESSIONS = 50
     assert buffer.cleanup_idle() == 150
+
+
+@pytest.mark.parametrize(
+    "limit, records, access_times",
+    [(3, "bcd", "abcd"), (2, "bcd", "bcd"), (1, "cd", "cd"), (-1, "", ""), (-(10**30), "", "")],
+)
+def test_the_excess_counts_records_and_the_oldest_access_times_go(limit, records, access_times):
+    buffer = RollingSummaryBuffer()
+    now = time.time()
+    buffer._last_access.update({"a": now - 3, "b": now - 2, "c": now - 1, "d": now})
+    buffer._summaries.update({session: RollingSummary(session) for session in "bcd"})
+    removed = buffer.cleanup_idle(max_sessions=limit)
+    assert ("".join(buffer._summaries), "".join(buffer._last_access)) == (records, access_times)
+    assert removed == 4 - len(access_times)
