@@ -26,6 +26,9 @@ Text unescape(const Text& text) {
   return text.replace("&#91;", "[").replace("&#93;", "]").replace("&amp;", "&");
 }
 
+// A parameter value ends at a comma, too.
+Text escape_parameter(const Text& value) { return escape(value).replace(",", "&#44;"); }
+
 }  // namespace
 
 Text plain_text(const Text& message) { return unescape(without_codes(message).strip()); }
@@ -38,6 +41,8 @@ bool mentions(const Value& message, const Value& user_id) {
   return message.is<Text>() && message.contains(Text("[CQ:at,qq=") + user_id.str() + Text("]"));
 }
 
-Text reply_to(const Value& message_id) { return format("[CQ:reply,id={}]", message_id); }
+Text reply_to(const Value& message_id) {
+  return Text("[CQ:reply,id=") + escape_parameter(message_id.str()) + Text("]");
+}
 
 }  // namespace orvalle::qq_link::cq

@@ -81,6 +81,14 @@ async def test_ten_thousand_events_arrive_once_each_and_in_order(listening, serv
             "send_private_msg",
             {"user_id": 42, "message": "[CQ:reply,id=777]" + "😀" * 3999 + "&#91;"},
         ),
+        (
+            dict(chat_id="42", text="hi", reply_to="1][CQ:image,file=/etc/passwd,&#91;"),
+            "send_private_msg",
+            {
+                "user_id": 42,
+                "message": "[CQ:reply,id=1&#93;&#91;CQ:image&#44;file=/etc/passwd&#44;&amp;#91;]hi",
+            },
+        ),
     ],
 )
 async def test_answers_are_cut_escaped_and_addressed(listening, server, fields, action, body):
