@@ -2,6 +2,7 @@
 
 #include "aiskills/market_client/package.hpp"
 #include "aiskills/market_client/registry.hpp"
+#include "aiskills/market_client/scratch.hpp"
 #include "aiskills/market_client/tool.hpp"
 #include "host/logger.hpp"
 
@@ -36,6 +37,7 @@ Task<Value> install(Client self, Value slug, Value version, Value force) {
   if ((self.skills_dir() / slug).exists() && !force) {
     co_return failure(format("Skill {} already installed, use force=true to overwrite", slug));
   }
+  remove_abandoned_scratch(self.skills_dir());
   const char* way = self.tool() ? "_install_cli" : "_install_api";
   co_return co_await self.call(way, slug, version, force);
 }

@@ -7,7 +7,8 @@
 
 namespace orvalle::market_client {
 
-// Through the tool when there is one, else from the registry; never both.
+// Through the tool when there is one, else from the registry; never both. Clears away first what
+// killed installations left behind (see scratch.hpp).
 Task<Value> install(Client self, Value slug, Value version, Value force);
 
 Task<Map> install_with_tool(Client self, Value slug, Value version, bool force);

@@ -1,6 +1,8 @@
 #include "aiskills/market_client/package.hpp"
 
 #include "aiskills/market_client/registry.hpp"
+#include "aiskills/market_client/scratch.hpp"
+#include "host/logger.hpp"
 #include "support/asyncio.hpp"
 #include "support/files.hpp"
 
@@ -50,14 +52,26 @@ Task<Download> fetch_package(Value session, Value slug) {
   co_return package;
 }
 
-// A directory cannot be renamed over another, so the old one steps aside first.
-void swap_in(const Path& fresh, const Path& directory, const Path& aside) {
+// Puts the old skill back into `directory`. Should that fail too, the scratch folder keeps it.
+void put_back(const Path& aside, const Path& directory, ScratchFolder& scratch) {
+  try {
+    aside.rename_to(directory);
+  } catch (const Exception& error) {
+    scratch.keep();
+    host::logger().error(format("Cannot put the old skill back into {}: {}; it is kept in {}",
+                                directory, error, aside));
+  }
+}
+
+// A directory cannot be renamed over another, so the old one steps aside into the scratch folder.
+void swap_in(const Path& fresh, const Path& directory, ScratchFolder& scratch) {
+  const Path aside = scratch.path() / kSetAside;
   const bool occupied = directory.is_symlink() || directory.exists();
   if (occupied) directory.rename_to(aside);
   try {
     fresh.rename_to(directory);
   } catch (const BaseException&) {
-    if (occupied) aside.rename_to(directory);
+    if (occupied) put_back(aside, directory, scratch);
     throw;
   }
 }
@@ -71,16 +85,16 @@ Task<Download> download(Value slug) {
 void unpack(const Package& package, const Path& directory) {
   const Path parent = directory.parent();
   parent.make_directories();
-  const Path scratch(library("tempfile").call("mkdtemp", "prefix"_a = ".new-", "dir"_a = parent));
-  const Finally clean_up([&] { ignore_errors([&] { scratch.remove_tree(); }); });
+  ScratchFolder scratch = ScratchFolder::claim(parent);
+  const Finally release([&] { scratch.release(); });
 
-  const Path fresh = scratch / "new";
+  const Path fresh = scratch.path() / kAssembled;
   for (const auto& [path, content] : package.files) {
     const Path file = fresh / path;
     file.parent().make_directories();
     write_file(file, content.encode());
   }
-  swap_in(fresh, directory, scratch / "old");
+  swap_in(fresh, directory, scratch);
 }
 
 }  // namespace orvalle::market_client

@@ -68,13 +68,26 @@ Task<> discard_output(Value child, Value reader) {
   }
 }
 
+bool has_exited(const Value& child) { return !child.attr("returncode").is_none(); }
+
+// Sends the child "terminate" or "kill". Whether it had already gone; any other failure is logged.
+bool signal_child(const Bot& bot, const Value& child, const char* method) {
+  if (has_exited(child)) return true;
+  try {
+    child.call(method);
+    return false;
+  } catch (const Exception& error) {
+    if (error.matches(builtin("ProcessLookupError"))) return true;
+    bot.logger().error(format("bridge {} failed: {}", method, error));
+    return false;
+  }
+}
+
 // Kills the child if it is still there, and closes our ends of its pipes, which a descendant could
 // otherwise keep open. asyncio has no public way to close the output, and closing the child's whole
 // transport would race the loop for the exit status.
-void cut_off(const Value& child) {
-  ignore_errors([&] {
-    if (child.attr("returncode").is_none()) child.call("kill");
-  });
+void cut_off(const Bot& bot, const Value& child) {
+  signal_child(bot, child, "kill");
   ignore_errors([&] {
     const Value transport = child.attr("_transport");
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO}) {
@@ -83,10 +96,20 @@ void cut_off(const Value& child) {
   });
 }
 
-Task<> terminate(Value child) {
-  const Finally insist([&] { cut_off(child); });
-  child.call("terminate");
-  co_await asyncio::sleep(kGraceSeconds);
+// Asks the child to end, makes it after a grace period, and waits as long again for its exit.
+// Whether it has exited.
+Task<bool> end_process(Bot bot, Value child) {
+  {
+    const Finally insist([&] { cut_off(bot, child); });
+    if (!signal_child(bot, child, "terminate")) co_await asyncio::sleep(kGraceSeconds);
+  }
+  try {
+    co_await asyncio::wait_for(child.call("wait"), kGraceSeconds);
+  } catch (const TimeoutError&) {  // told by the exit status
+  } catch (const Exception& error) {
+    bot.logger().error(format("bridge wait failed: {}", error));
+  }
+  co_return has_exited(child);
 }
 
 void forget_child(const Bot& bot) {
@@ -94,14 +117,17 @@ void forget_child(const Bot& bot) {
   forget_link(bot);
 }
 
+// A child that outlives its kill stays the current one, so that no other shares its session.
 Task<> end_child(Value /*locked*/, Bot bot) {
   const Value child = bot.bridge_process();
   if (child.is_none()) co_return;
-  const Finally forget([&] { forget_child(bot); });
-  try {
-    co_await terminate(child);
-    co_await asyncio::wait_for(child.call("wait"), kGraceSeconds);
-  } catch (const Exception&) {  // it had already gone
+  const Finally settle([&] {
+    forget_link(bot);
+    if (has_exited(child)) bot.set_attr("_bridge_process", None);
+  });
+  const bool exited = co_await end_process(bot, child);
+  if (!exited) {
+    bot.logger().error(format("bridge process {} still running after kill", child.attr("pid")));
   }
 }
 
@@ -114,6 +140,10 @@ Task<> ensure_child(Value locked, Bot bot) {
   if (bridge_is_alive(bot)) {
     if (is_listened_to(bot)) co_return;
     co_await end_child(locked, bot);
+    if (bridge_is_alive(bot)) {
+      const Value pid = bot.bridge_process().attr("pid");
+      throw RuntimeError(format("the earlier bridge process {} is still running", pid));
+    }
   } else if (!bot.bridge_process().is_none()) {
     forget_child(bot);  // its pipes stay open: the reader may have messages left in them
   }

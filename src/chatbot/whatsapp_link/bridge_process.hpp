@@ -14,13 +14,14 @@ void prepare_bridge(const Bot& bot);
 
 bool bridge_is_alive(const Bot& bot);
 
-// A child that is alive and being listened to is kept; any other is replaced. Lasts for as long as
-// the channel runs, unless the bridge is not installed.
+// A child that is alive and being listened to is kept; any other is replaced. While one that was
+// asked to end still runs, no other is started: the start fails. Lasts for as long as the channel
+// runs, unless the bridge is not installed.
 Task<> start_bridge_mode(Bot bot);
 void start_bridge_in_background(const Bot& bot);
 
-// Leaves no child and no task, except that a turn in progress is allowed to finish. It may be
-// awaited from inside that turn.
+// Leaves no child and no task, except that a turn in progress is allowed to finish, and that a
+// child which outlives its kill stays the current one. It may be awaited from inside that turn.
 Task<> stop_bridge(Bot bot);
 
 }  // namespace orvalle::whatsapp_link

@@ -1,11 +1,16 @@
 import asyncio
+import json
 import os
+import signal
+import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
 
 from aiskills.market_client import ClawHubClient
+from tests.isolated import python_environment
 from tests.peers.http import Reply
 
 MAKE_SKILL = 'mkdir -p "$4/$6/$2"'
@@ -104,6 +109,111 @@ async def test_a_cancelled_download_changes_nothing(without_tool, registry, skil
     with pytest.raises(asyncio.CancelledError):
         await installing
     assert tree(skills) == {}
+
+
+# Installs "maps" from the registry in a process of its own, which does something to itself when it
+# starts writing the new skill or putting it in place.
+INSTALL_ON_ITS_OWN = """
+import asyncio, json, logging, os, signal, sys
+from aiskills import market_client
+
+registry, moment, action = sys.argv[1:]
+market_client.CLAWHUB_REGISTRY = registry
+market_client.__file__ = os.path.expanduser("~/aiskills/market_client.so")
+logging.basicConfig(format="%(levelname)s %(message)s", level=logging.INFO)
+
+def hook(event, arguments, done=[]):
+    path = str(arguments[0]) if arguments else ""
+    writing = event == "open" and "/new/" in path
+    swapping = event == "os.rename" and path.endswith("/new")
+    if done or not (writing if moment == "writing" else swapping):
+        return
+    done.append(event)
+    if action == "block":  # a file appears where the new skill should go
+        open(arguments[1], "w").close()
+    else:
+        os.kill(os.getpid(), getattr(signal, action))
+
+sys.addaudithook(hook)
+print(json.dumps(asyncio.run(market_client.ClawHubClient().install("maps", force=True))))
+"""
+
+
+def install_on_its_own(registry, moment, action):
+    command = [sys.executable, "-c", INSTALL_ON_ITS_OWN, registry.url, moment, action]
+    environment = python_environment(PATH="/nonexistent")
+    pipe = subprocess.PIPE
+    return subprocess.Popen(command, env=environment, text=True, stdout=pipe, stderr=pipe)
+
+
+def outcome(child):
+    output, log = child.communicate(timeout=60)
+    return child.returncode, output and json.loads(output), log.splitlines()
+
+
+def scratch_folders(skills):
+    return set(skills.glob(".new-*"))
+
+
+def wait_until_stopped(child):
+    deadline = time.monotonic() + 60
+    while Path(f"/proc/{child.pid}/stat").read_text().rpartition(")")[2].split()[0] != "T":
+        assert time.monotonic() < deadline
+        time.sleep(0.01)
+
+
+async def test_what_killed_installations_leave_is_cleared(without_tool, registry, skills, caplog):
+    target = skills / "maps"
+    publish(registry, {"SKILL.md": "old"})
+    assert (await without_tool.install("maps"))["ok"]
+    publish(registry, {"SKILL.md": "new"})
+
+    live = install_on_its_own(registry, "writing", "SIGSTOP")
+    try:
+        wait_until_stopped(live)
+        [in_use] = scratch_folders(skills)
+        # Killed between setting the old skill aside and putting the new one in place.
+        assert outcome(install_on_its_own(registry, "swapping", "SIGKILL"))[0] == -9
+        [holding_the_old] = scratch_folders(skills) - {in_use}
+        assert not target.exists()
+        # Killed while writing the new skill.
+        assert outcome(install_on_its_own(registry, "writing", "SIGKILL"))[0] == -9
+        [abandoned] = scratch_folders(skills) - {in_use, holding_the_old}
+        (abandoned / "new/link").symlink_to(holding_the_old)
+
+        caplog.clear()
+        assert (await without_tool.install("maps", force=True))["ok"]
+        assert scratch_folders(skills) == {in_use, holding_the_old}
+        assert (target / "SKILL.md").read_text() == "new"
+        assert (holding_the_old / "old/SKILL.md").read_text() == "old"
+        assert caplog.messages[0] == (
+            f"An unfinished installation set a skill aside in {holding_the_old / 'old'}; "
+            "it is kept there"
+        )
+    finally:
+        live.send_signal(signal.SIGCONT)
+    assert outcome(live)[:2] == (
+        0,
+        {"ok": True, "slug": "maps", "version": "", "path": str(target)},
+    )
+    assert scratch_folders(skills) == {holding_the_old}
+
+
+async def test_an_old_skill_that_cannot_go_back_is_kept(without_tool, registry, skills):
+    publish(registry, {"SKILL.md": "old"})
+    assert (await without_tool.install("maps"))["ok"]
+    publish(registry, {"SKILL.md": "new"})
+
+    status, result, log = outcome(install_on_its_own(registry, "swapping", "block"))
+    [scratch] = scratch_folders(skills)
+    target, aside = skills / "maps", scratch / "old"
+    failed = f"[Errno 20] Not a directory: '{scratch / 'new'}' -> '{target}'"
+    assert result == {"ok": False, "error": "API installation failed: " + failed}
+    assert (aside / "SKILL.md").read_text() == "old"
+    failed_back = f"[Errno 20] Not a directory: '{aside}' -> '{target}'"
+    assert log == [
+        f"ERROR Cannot put the old skill back into {target}: {failed_back}; it is kept in {aside}"
+    ]
 
 
 async def test_without_aiohttp(without_tool, monkeypatch):

@@ -9,6 +9,7 @@ const emit = (event) => console.log(JSON.stringify(event));
 appendFileSync("started", `${process.pid} ${process.env.SESSION_DIR}\n`);
 if (process.env.STUBBORN) {
   process.on("SIGTERM", () => emit({ type: "connected" }));
+  setInterval(() => {}, 1 << 30); // lives on when its input ends
   // A descendant that holds on to the output until nobody reads it.
   spawn("sh", ["-c", "while echo; do sleep 0.1; done"], { stdio: ["ignore", "inherit", "ignore"] });
 }

@@ -1,8 +1,11 @@
 """The bridge transport, against real node running puppet_bridge.mjs."""
 
 import asyncio
+import errno
 import json
+import os
 import shutil
+import signal
 from pathlib import Path
 
 import pytest
@@ -179,6 +182,56 @@ async def test_stop_insists_after_a_second(bot, monkeypatch, pauses, stubborn, s
     await task
     assert (child.returncode, bot._connected, bot.get_qr_code()) == (status, False, "")
     assert channel_tasks() == []
+
+
+REFUSED = "failed: [Errno 1] Operation not permitted"
+
+
+# As when the child hangs in the system (SIGKILL is lost), or has become another user's.
+@pytest.mark.parametrize(
+    "lost, errors",
+    [
+        ([signal.SIGKILL], []),
+        ([], [f"ERROR bridge terminate {REFUSED}", f"ERROR bridge kill {REFUSED}"]),
+    ],
+    ids=["kill lost", "signals refused"],
+)
+async def test_a_child_that_outlives_its_kill_keeps_its_place(
+    bot, directory, monkeypatch, logged, lost, errors
+):
+    monkeypatch.setenv("STUBBORN", "yes")
+    task = asyncio.create_task(bot.run())
+    await until(bot.get_qr_code)
+    child, send, stuck = bot._bridge_process, os.kill, [True]
+
+    def kill(pid, number):
+        if pid == child.pid and stuck and not lost:
+            raise PermissionError(errno.EPERM, os.strerror(errno.EPERM))
+        if pid != child.pid or not stuck or number not in lost:
+            send(pid, number)
+
+    monkeypatch.setattr(os, "kill", kill)
+    try:
+        await bot.stop()
+        await task
+        assert (bot._bridge_process, child.returncode) == (child, None)
+        task = asyncio.create_task(bot.run())
+        await until(lambda: "bridge start failed" in logged[-1])
+        assert await bot.generate_qr_code() == ""
+        assert started_pids(directory) == [str(child.pid)]
+    finally:
+        stuck.clear()
+        send(child.pid, signal.SIGKILL)
+
+    ending = [*errors, f"ERROR bridge process {child.pid} still running after kill"]
+    assert [line for line in logged if line.startswith("ERROR")] == [
+        *ending,
+        *ending,
+        f"ERROR bridge start failed: the earlier bridge process {child.pid} is still running",
+    ]
+    await until(lambda: child.returncode is not None)
+    assert await bot.generate_qr_code() == f"code-{started_pids(directory)[1]}"
+    task.cancel()
 
 
 @pytest.mark.parametrize("turns", range(1, 6))
