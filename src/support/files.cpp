@@ -8,6 +8,7 @@
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/scope.hpp"
+#include "support/system.hpp"
 
 namespace orvalle {
 namespace {
@@ -171,6 +172,14 @@ bool create_file(const Path& target, const Bytes& content, Access access) {
   stage(target, mode_for_new(access), ".", writer_of(content),
         [&](const Text& temporary) { created = claim(temporary, target); });
   return created;
+}
+
+Path set_aside(const Path& damaged) {
+  const Value random = library("secrets").call("token_hex", 6);
+  const Path kept = damaged.with_name(
+      format("{}.corrupt-{}-{}", damaged.name(), local_time("%Y%m%d_%H%M%S"), random));
+  damaged.rename_to(kept);
+  return kept;
 }
 
 Value read_json(const Path& path) { return json::parse(path.read_text()); }

@@ -37,6 +37,11 @@ void copy_file(const Path& source, const Path& target, const char* prefix = ".")
 // processes that race for one name exactly one wins, also on a file system without hard links.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
 
+// Renames a file that could not be read to "<name>.corrupt-<local time>-<random>" beside it and
+// returns that name, so that what is left of it can still be rescued, and a copy set aside before
+// keeps its own name.
+Path set_aside(const Path& damaged);
+
 // Removes the file, if it is there, without making a Path of its random name; see files.cpp.
 void remove_temporary(const Text& file);
 
