@@ -13,10 +13,15 @@ host::SkillParameter sheet_parameter();
 // Absolute, with "~" expanded and links followed.
 inline Path locate(const Value& path) { return Path(path).expand_user().resolve(); }
 
+// OSError for a FIFO, a device or a socket, which could hold up the call or act on the device once
+// opened. A directory passes: opening it fails with an error of its own.
+void refuse_special(const Path& file);
+
 // `path` as the caller wrote it.
 host::SkillResult no_such_file(const Value& path);
 
-// Writes the whole workbook or, on failure, leaves `file` as it was.
+// Writes the whole workbook or, on failure, leaves `file` as it was. An existing `file` must be a
+// regular file that the caller may write.
 void save(const Value& workbook, const Path& file);
 
 }  // namespace orvalle::sheet_tool
