@@ -174,6 +174,18 @@ bool create_file(const Path& target, const Bytes& content, Access access) {
   return created;
 }
 
+Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
+                          const std::function<void(const Text&)>& fill, Access access) {
+  std::optional<Path> taken;
+  stage(name(0), mode_for_new(access), ".", by_name(fill), [&](const Text& temporary) {
+    for (std::size_t number = 0; !taken.has_value(); ++number) {
+      const Path candidate = name(number);
+      if (claim(temporary, candidate)) taken.emplace(candidate);
+    }
+  });
+  return *taken;
+}
+
 Path set_aside(const Path& damaged) {
   const Value random = library("secrets").call("token_hex", 6);
   const Path kept = damaged.with_name(

@@ -37,6 +37,12 @@ void copy_file(const Path& source, const Path& target, const char* prefix = ".")
 // processes that race for one name exactly one wins, also on a file system without hard links.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
 
+// Like create_file, with the content written by `fill` as for replace_file, once, under the first
+// of `name(0)`, `name(1)`, ... that is free. The names lie in one directory. Returns the one taken.
+Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
+                          const std::function<void(const Text&)>& fill,
+                          Access access = Access::keep);
+
 // Renames a file that could not be read to "<name>.corrupt-<local time>-<random>" beside it and
 // returns that name, so that what is left of it can still be rescued, and a copy set aside before
 // keeps its own name.

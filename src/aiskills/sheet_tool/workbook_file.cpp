@@ -56,4 +56,9 @@ void save(const Value& workbook, const Path& file) {
   replace_file(file, [&](const Text& temporary) { workbook.call("save", temporary); });
 }
 
+Path save_new(const Value& workbook, const std::function<Path(std::size_t number)>& name) {
+  return create_numbered_file(name,
+                              [&](const Text& temporary) { workbook.call("save", temporary); });
+}
+
 }  // namespace orvalle::sheet_tool
