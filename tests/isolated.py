@@ -3,6 +3,7 @@
 import os
 import subprocess
 import sys
+import tempfile
 import textwrap
 
 
@@ -19,3 +20,26 @@ def run_python(code: str, *arguments, timeout=120, **variables) -> subprocess.Co
         text=True,
         timeout=timeout,
     )
+
+
+def run_traced(code: str, *arguments, calls: list[str], timeout=60) -> tuple[str, list[str]]:
+    """Like run_python, for what code printed and the system calls named in `calls` that it made,
+    one line each as strace writes it, with every descriptor followed by the path it is open on."""
+    environment = python_environment()
+    preload = environment.pop("LD_PRELOAD")  # for the interpreter, not for strace
+    with tempfile.TemporaryDirectory() as directory:
+        log = os.path.join(directory, "calls")
+        # "?": a call that this machine's system lacks, such as open beside openat, is no error
+        traced = ",".join(f"?{call}" for call in calls)
+        command = ["strace", "-f", "-qq", "-y", "-o", log, "-e", f"trace={traced}"]
+        command += ["-E", f"LD_PRELOAD={preload}", sys.executable, "-c", textwrap.dedent(code)]
+        child = subprocess.run(
+            [*command, *map(str, arguments)],
+            env=environment,
+            capture_output=True,
+            text=True,
+            timeout=timeout,
+        )
+        assert child.returncode == 0, child.stderr
+        with open(log, encoding="utf-8") as lines:
+            return child.stdout, lines.read().splitlines()

@@ -3,16 +3,25 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <cerrno>
+
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/scope.hpp"
+#include "support/system.hpp"
 
 namespace orvalle {
 namespace {
 
 // A temporary file's name stays a Text. pathlib interns each part of a path and Python 3.12 never
 // frees an interned string, so a Path would leak a little with every write.
-using Step = std::function<void(const Text& temporary)>;
+struct Temporary {
+  Text name;
+  Value descriptor;  // the one that created the file, open for writing
+};
+
+using Fill = std::function<void(const Temporary&)>;
+using Commit = std::function<void(const Text& temporary)>;
 
 constexpr int kOwnerOnly = 0600;
 constexpr int kByUmask = 0666;
@@ -26,6 +35,10 @@ std::optional<int> mode_for(const Path& target, Access access) {
   return access == Access::keep ? permissions_of(target) : kOwnerOnly;
 }
 
+std::optional<int> mode_for_new(Access access) {
+  return access == Access::keep ? std::nullopt : std::optional<int>(kOwnerOnly);
+}
+
 // Errors name the target: the temporary file means nothing to the caller.
 Value create_exclusively(const Text& temporary, int mode, const Path& target) {
   try {
@@ -36,34 +49,65 @@ Value create_exclusively(const Text& temporary, int mode, const Path& target) {
   }
 }
 
-void rename(const Text& file, const Path& name) { library("os").call("replace", file, name); }
-
-// Fills and syncs a temporary file beside `target`, then has `commit` put it in place.
-void stage(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill,
-           const Step& commit) {
-  const Value os = library("os");
-  const Text name = format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
-  const Text temporary = library("os.path").call("join", target.parent(), name).as<Text>();
-
-  const Value descriptor = create_exclusively(temporary, mode ? kOwnerOnly : kByUmask, target);
-  const Finally clean_up([&] {
-    os.call("close", descriptor);
-    remove_temporary(temporary);
-  });
-  fill(temporary);
-  if (mode) os.call("fchmod", descriptor, *mode);
-  os.call("fsync", descriptor);
-  commit(temporary);
+// What a file system says when it cannot sync a directory at all, rather than that it failed to.
+bool is_refusal(const OSError& error) {
+  const auto code = error.value().attr("errno").as<std::optional<int>>();
+  return code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP || code == EBADF || code == EROFS;
 }
 
-void replace(const Path& target, std::optional<int> mode, const char* prefix, const Step& fill) {
+// A rename or a link changes only the directory, and is on the disk only once that is synced.
+void sync_directory(const Path& directory) {
+  const Value os = library("os");
+  Value descriptor;
+  try {
+    descriptor = os.call("open", directory, O_RDONLY | O_DIRECTORY);
+  } catch (const OSError&) {
+    return;  // one that we may enter but not read, for one
+  }
+  const Finally close([&] { os.call("close", descriptor); });
+  try {
+    os.call("fsync", descriptor);
+  } catch (const OSError& error) {
+    if (!is_refusal(error)) throw;
+  }
+}
+
+void rename(const Text& file, const Path& name) { library("os").call("replace", file, name); }
+
+// Fills and syncs a temporary file beside `target`, has `commit` put it in place, and syncs the
+// directory that now names it.
+void stage(const Path& target, std::optional<int> mode, const char* prefix, const Fill& fill,
+           const Commit& commit) {
+  const Value os = library("os");
+  const Text name = format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
+  const Path directory = target.parent();
+  const Text file = library("os.path").call("join", directory, name).as<Text>();
+  const Temporary temporary{
+      .name = file, .descriptor = create_exclusively(file, mode ? kOwnerOnly : kByUmask, target)};
+  const Finally clean_up([&] {
+    os.call("close", temporary.descriptor);
+    remove_temporary(temporary.name);
+  });
+  fill(temporary);
+  if (mode) os.call("fchmod", temporary.descriptor, *mode);
+  os.call("fsync", temporary.descriptor);
+  commit(temporary.name);
+  sync_directory(directory);
+}
+
+void replace(const Path& target, std::optional<int> mode, const char* prefix, const Fill& fill) {
   const Path file = target.is_symlink() ? target.resolve() : target;
   stage(file, mode, prefix, fill, [&](const Text& temporary) { rename(temporary, file); });
 }
 
-auto writer_of(const Bytes& content) {
-  return [&content](const Text& file) {
-    with(builtin("open")(file, "wb"), [&](const Value& stream) { stream.call("write", content); });
+Fill by_name(const std::function<void(const Text&)>& fill) {
+  return [&fill](const Temporary& file) { fill(file.name); };
+}
+
+Fill writer_of(const Bytes& content) {
+  return [&content](const Temporary& file) {
+    const Value stream = builtin("open")(file.descriptor, "wb", "closefd"_a = false);
+    with(stream, [&](const Value& entered) { entered.call("write", content); });
   };
 }
 
@@ -95,6 +139,11 @@ bool rename_unless_taken(const Text& file, const Path& name) {
   return true;
 }
 
+// Gives the temporary file the name, unless something has it.
+bool claim(const Text& file, const Path& name) {
+  return try_link(file, name) || rename_unless_taken(file, name);
+}
+
 }  // namespace
 
 void remove_temporary(const Text& file) {
@@ -104,8 +153,8 @@ void remove_temporary(const Text& file) {
   }
 }
 
-void replace_file(const Path& target, const Step& fill, Access access) {
-  replace(target, mode_for(target, access), ".", fill);
+void replace_file(const Path& target, const std::function<void(const Text&)>& fill, Access access) {
+  replace(target, mode_for(target, access), ".", by_name(fill));
 }
 
 void write_file(const Path& target, const Bytes& content, Access access, const char* prefix) {
@@ -113,16 +162,36 @@ void write_file(const Path& target, const Bytes& content, Access access, const c
 }
 
 void copy_file(const Path& source, const Path& target, const char* prefix) {
-  replace(target, permissions_of(source), prefix,
-          [&](const Text& temporary) { library("shutil").call("copy2", source, temporary); });
+  replace(target, permissions_of(source), prefix, [&](const Temporary& temporary) {
+    library("shutil").call("copy2", source, temporary.name);
+  });
 }
 
 bool create_file(const Path& target, const Bytes& content, Access access) {
   bool created = false;
-  stage(target, mode_for(target, access), ".", writer_of(content), [&](const Text& temporary) {
-    created = try_link(temporary, target) || rename_unless_taken(temporary, target);
-  });
+  stage(target, mode_for_new(access), ".", writer_of(content),
+        [&](const Text& temporary) { created = claim(temporary, target); });
   return created;
+}
+
+Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
+                          const std::function<void(const Text&)>& fill, Access access) {
+  std::optional<Path> taken;
+  stage(name(0), mode_for_new(access), ".", by_name(fill), [&](const Text& temporary) {
+    for (std::size_t number = 0; !taken.has_value(); ++number) {
+      const Path candidate = name(number);
+      if (claim(temporary, candidate)) taken.emplace(candidate);
+    }
+  });
+  return *taken;
+}
+
+Path set_aside(const Path& damaged) {
+  const Value random = library("secrets").call("token_hex", 6);
+  const Path kept = damaged.with_name(
+      format("{}.corrupt-{}-{}", damaged.name(), local_time("%Y%m%d_%H%M%S"), random));
+  damaged.rename_to(kept);
+  return kept;
 }
 
 Value read_json(const Path& path) { return json::parse(path.read_text()); }

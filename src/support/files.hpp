@@ -1,8 +1,13 @@
-// Whole-file replacement that a crash, a kill or a full disk cannot leave half done.
+// Whole-file replacement that a crash, a kill, a full disk or a power loss cannot leave half done.
 //
-// The new content goes into a temporary file beside the target, is synced, and is renamed over it.
-// On failure the old file stays and the temporary one is removed. A target that is a symbolic link
+// The new content goes into a temporary file beside the target, is synced, and is renamed over it;
+// then the directory is synced, so that the new name is on the disk as well as the new bytes. On
+// failure the old file stays and the temporary one is removed. A target that is a symbolic link
 // stays one: the file it points to is replaced. The target's directory must exist.
+//
+// A directory that cannot be opened or that its file system will not sync is no failure: the name
+// is then as durable as that file system makes it. Any other error of that last sync is raised,
+// although the new file is already in place, since it may not survive a power loss.
 #pragma once
 
 #include <functional>
@@ -20,7 +25,8 @@ enum class Access {
 void replace_file(const Path& target, const std::function<void(const Text&)>& fill,
                   Access access = Access::keep);
 
-// The temporary file's name is `prefix`, a random part and ".tmp".
+// The temporary file's name is `prefix`, a random part and ".tmp". The bytes go through the
+// descriptor that created it: the name is never opened again, so nothing can be slipped in there.
 void write_file(const Path& target, const Bytes& content, Access access = Access::keep,
                 const char* prefix = ".");
 
@@ -30,6 +36,17 @@ void copy_file(const Path& source, const Path& target, const char* prefix = ".")
 // Like write_file, but never replaces: false when `target` already exists. Of several threads or
 // processes that race for one name exactly one wins, also on a file system without hard links.
 bool create_file(const Path& target, const Bytes& content, Access access = Access::keep);
+
+// Like create_file, with the content written by `fill` as for replace_file, once, under the first
+// of `name(0)`, `name(1)`, ... that is free. The names lie in one directory. Returns the one taken.
+Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
+                          const std::function<void(const Text&)>& fill,
+                          Access access = Access::keep);
+
+// Renames a file that could not be read to "<name>.corrupt-<local time>-<random>" beside it and
+// returns that name, so that what is left of it can still be rescued, and a copy set aside before
+// keeps its own name.
+Path set_aside(const Path& damaged);
 
 // Removes the file, if it is there, without making a Path of its random name; see files.cpp.
 void remove_temporary(const Text& file);

@@ -3,6 +3,7 @@
 import asyncio
 import errno
 import os
+import re
 import stat
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -10,6 +11,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import support_probe as probe
+from tests.isolated import run_traced
 
 
 def mode_of(path):
@@ -44,6 +46,64 @@ def test_replacement_follows_a_link_and_sets_the_mode(tmp_path, owner_only, fina
     probe.replace(link, fill, owner_only)
     assert link.is_symlink() and target.read_text() == "new"
     assert (modes, mode_of(target)) == ([0o600], final_mode)
+
+
+def calls_on(directory, lines):
+    """Each call that names the directory or a file in it, with what it names relative to it."""
+    calls = []
+    for line in lines:
+        named = [
+            path
+            for path in re.findall(r'["<]([^">]*)[">]', line)
+            if path.startswith(str(directory))
+        ]
+        if named:
+            names = [os.path.relpath(path, directory) for path in dict.fromkeys(named)]
+            names = [re.sub(r"^\.[0-9a-f]{16}\.tmp$", "temporary", name) for name in names]
+            call = re.search(r"(\w+)\(", line)[1].removesuffix("at2").removesuffix("at")
+            calls.append(" ".join([call, *names]))
+    return calls
+
+
+@pytest.mark.parametrize("function, claim", [("write", "rename"), ("create", "link")])
+def test_the_bytes_go_through_one_descriptor_and_the_new_name_is_synced(tmp_path, function, claim):
+    code = f"import sys, support_probe; support_probe.{function}(sys.argv[1], b'new')"
+    calls = "open openat write fsync rename renameat renameat2 link linkat".split()
+    _, lines = run_traced(code, tmp_path / "file", calls=calls)
+    assert calls_on(tmp_path, lines) == [
+        "open temporary",
+        "write temporary",
+        "fsync temporary",
+        f"{claim} temporary file",
+        "open .",
+        "fsync .",
+    ]
+    assert (tmp_path / "file").read_bytes() == b"new"
+
+
+@pytest.mark.parametrize(
+    "call, code",
+    [("open", errno.EACCES), ("fsync", errno.EINVAL), ("fsync", errno.EIO)],
+    ids=["unreadable", "refused", "failed"],
+)
+def test_a_directory_that_cannot_be_synced(tmp_path, monkeypatch, call, code):
+    target, real = tmp_path / "file", getattr(os, call)
+
+    def refuse(file, *rest, **options):
+        is_directory = (
+            os.path.isdir(file) if call == "open" else stat.S_ISDIR(os.fstat(file).st_mode)
+        )
+        if is_directory:
+            raise OSError(code, os.strerror(code))
+        return real(file, *rest, **options)
+
+    monkeypatch.setattr(os, call, refuse)
+    if code == errno.EIO:  # the name may be lost to a power loss, though the file is in place
+        with pytest.raises(OSError, match="Input/output error"):
+            probe.write(target, b"new")
+    else:
+        probe.write(target, b"new")
+    assert target.read_bytes() == b"new" and list(tmp_path.iterdir()) == [target]
 
 
 @pytest.mark.parametrize("hard_links", ["working", "refused", "absent"])

@@ -42,25 +42,39 @@ std::optional<Value> find_description(Value sheets, const Map& call) {
   return std::optional<Value>(std::in_place, json::parse(sheets));
 }
 
-// Named after the time, and numbered when that second already has a report.
-Path unused_report_file(const Path& directory) {
+// Named after the second when the report was asked for, and numbered when that second has one.
+Path report_file(const Path& directory, std::int64_t seconds, std::size_t number) {
+  if (number == 0) return directory / format("report_{}.xlsx", seconds);
+  return directory / format("report_{}_{}.xlsx", seconds, number);
+}
+
+// Where the workbook goes: the file that the caller named, which it replaces, or a new report.
+struct Output {
+  Path file;                                  // the caller's, or the report's first name
+  std::optional<std::int64_t> report_second;  // for a report
+};
+
+Output output_of(const Value& output_path, const Value& agent_path) {
+  if (output_path && !output_path.str().strip().empty()) return {.file = locate(output_path)};
+  const Path directory(this_module().call("get_agent_userfiles_dir", agent_path));
   const std::int64_t seconds = Value(unix_time()).to_int();
-  Path file = directory / format("report_{}.xlsx", seconds);
-  for (int number = 1; file.exists() || file.is_symlink(); ++number) {
-    file = directory / format("report_{}_{}.xlsx", seconds, number);
+  return {.file = report_file(directory, seconds, 0), .report_second = seconds};
+}
+
+Path save_to(const Value& workbook, const Output& output) {
+  if (!output.report_second.has_value()) {
+    save(workbook, output.file);
+    return output.file;
   }
-  return file;
+  return save_new(workbook, [&](std::size_t number) {
+    return report_file(output.file.parent(), *output.report_second, number);
+  });
 }
 
-Path output_file(const Value& output_path, const Value& agent_path) {
-  if (output_path && !output_path.str().strip().empty()) return locate(output_path);
-  return unused_report_file(Path(this_module().call("get_agent_userfiles_dir", agent_path)));
-}
-
-SkillResult generate(const Map& description, const Value& title, const Path& file) {
-  file.parent().make_directories();
+SkillResult generate(const Map& description, const Value& title, const Output& output) {
+  output.file.parent().make_directories();
   const Report report = build_report(description, title);
-  save(report.workbook, file);
+  const Path file = save_to(report.workbook, output);
   const Value sheets = report.workbook.attr("sheetnames");
   return {.success = true,
           .message = format("Excel file generated: {} ({} worksheets, {} rows of data)", file,
@@ -120,8 +134,8 @@ Task<SkillResult> execute_create(Value /*self*/, Value sheets, Value output_path
   }
 
   try {
-    const Path file = output_file(output_path, call.get("_agent_path", ""));
-    co_return generate(description->as<Map>(), title, file);
+    const Output output = output_of(output_path, call.get("_agent_path", ""));
+    co_return generate(description->as<Map>(), title, output);
   } catch (const Exception& error) {
     co_return SkillResult::failure(format("XLSX Generation failed: {}", error));
   }

@@ -14,6 +14,7 @@ using host::SkillResult;
 
 // Keeping macros marks the saved file as a macro workbook, which Excel refuses under another name.
 Value load(const Path& file) {
+  refuse_special(file);
   const Text extension = file.suffix().lower();
   const bool has_macros = extension == ".xlsm" || extension == ".xltm";
   return import_from("openpyxl", "load_workbook")(file.str(), "keep_vba"_a = has_macros);

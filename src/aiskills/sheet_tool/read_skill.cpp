@@ -88,6 +88,7 @@ Task<SkillResult> execute_read(Value /*self*/, Value path, Value sheet, Value ma
   if (!file.exists()) co_return no_such_file(path);
   try {
     const Limits limits{max_rows.as<std::int64_t>(), max_chars.as<std::int64_t>()};
+    refuse_special(file);
     if (file.suffix().lower() == ".csv") co_return read_csv(file, limits);
     co_return read_workbook(file, sheet, limits);
   } catch (const Exception& error) {

@@ -50,7 +50,7 @@ void save(const Value& store) {
   file.parent().make_directories();
   const Bytes content = serialize(store);
   if (store.attr("_load_failed")) {
-    if (file.is_file()) file.rename_to(file.with_name(file.name() + Text(".corrupt")));
+    if (file.is_file()) set_aside(file);
     store.set_attr("_load_failed", false);
   }
   write_file(file, content);

@@ -9,7 +9,8 @@ namespace orvalle::peer {
 // JSON has another shape, throws. Records without an id are dropped.
 void load(const Value& store);
 
-// Replaces the file atomically. A file that failed to load is kept as "<its name>.corrupt".
+// Replaces the file atomically. A file that failed to load is first renamed to
+// "<its name>.corrupt-<unique>", so that no copy set aside before is lost.
 void save(const Value& store);
 
 }  // namespace orvalle::peer

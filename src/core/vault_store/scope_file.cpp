@@ -5,7 +5,6 @@
 #include "support/errors.hpp"
 #include "support/files.hpp"
 #include "support/json.hpp"
-#include "support/system.hpp"
 
 namespace orvalle::vault_store {
 namespace {
@@ -24,12 +23,6 @@ std::optional<Map> parse_scope(const Path& file) {
   } catch (const RecursionError&) {
   }
   return std::nullopt;
-}
-
-Path name_for_damaged(const Path& file) {
-  const Value random = library("secrets").call("token_hex", 6);
-  return file.with_name(
-      format("{}.corrupt-{}-{}", file.name(), local_time("%Y%m%d_%H%M%S"), random));
 }
 
 }  // namespace
@@ -80,12 +73,12 @@ ScopeUpdate::ScopeUpdate(Value vault, Path file)
 }
 
 void ScopeUpdate::commit() const {
-  std::optional<Path> set_aside;
-  if (damaged_) file_.rename_to(set_aside.emplace(name_for_damaged(file_)));
+  std::optional<Path> kept;
+  if (damaged_) kept.emplace(set_aside(file_));
   try {
     vault_.call("_write_secrets_file", file_, secrets_);
   } catch (const BaseException&) {
-    if (set_aside.has_value()) ignore_errors([&] { set_aside->rename_to(file_); });
+    if (kept.has_value()) ignore_errors([&] { kept->rename_to(file_); });
     throw;
   }
 }

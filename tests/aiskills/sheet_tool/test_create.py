@@ -131,6 +131,26 @@ async def test_reports_of_one_second_are_numbered_but_a_given_path_is_replaced(m
     assert (result.files, book.sheetnames) == (paths[:1], ["New"])
 
 
+async def test_a_report_never_replaces_one_saved_in_the_same_second(monkeypatch, home):
+    monkeypatch.setattr(time, "time", lambda: 1700000000.9)
+    real_save, rival = openpyxl.Workbook.save, []
+
+    def save_after_a_rival(workbook, file):
+        if not rival:  # another process takes the name that this call found free
+            rival.append(home / ".orvalle/data/workspace/userfiles/report_1700000000.xlsx")
+            rival[0].write_bytes(b"rival")
+        real_save(workbook, file)
+
+    monkeypatch.setattr(openpyxl.Workbook, "save", save_after_a_rival)
+    result, book = await build({"Mine": {}})
+    assert result.files[0].endswith("/report_1700000000_1.xlsx") and book.sheetnames == ["Mine"]
+    assert rival[0].read_bytes() == b"rival"
+    assert sorted(path.name for path in rival[0].parent.iterdir()) == [
+        "report_1700000000.xlsx",
+        "report_1700000000_1.xlsx",
+    ]
+
+
 @pytest.mark.parametrize(
     "skill, hint",
     [

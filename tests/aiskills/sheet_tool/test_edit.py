@@ -8,7 +8,7 @@ import pytest
 import xlsxwriter
 
 from aiskills import sheet_tool
-from tests.isolated import run_python
+from tests.isolated import run_python, run_traced
 
 edit = sheet_tool.XLSXEditSkill().execute
 create = sheet_tool.XLSXCreateSkill().execute
@@ -123,6 +123,28 @@ async def test_saving_keeps_permissions_and_links_and_never_replaces_a_special_f
     assert (await create('{"S": {}}', str(link))).files == [str(path)]
     assert not (await create('{"S": {}}', str(pipe))).success
     assert link.is_symlink() and pipe.is_fifo() and path.stat().st_mode & 0o777 == 0o640
+
+
+def test_no_skill_opens_a_fifo(tmp_path):
+    pipe = tmp_path / "pipe.xlsx"
+    os.mkfifo(pipe)
+    code = """
+        import asyncio, signal, sys
+        from aiskills.sheet_tool import XLSXCreateSkill, XLSXEditSkill, XLSXReadSkill
+        signal.alarm(20)  # ends a call that waits for a writer at the other end
+        path = sys.argv[1]
+        print(asyncio.run(XLSXCreateSkill().execute('{"S": {}}', path)).error)
+        print(asyncio.run(XLSXEditSkill().execute(path, "append_row", data="[1]")).error)
+        print(asyncio.run(XLSXReadSkill().execute(path)).error)
+    """
+    output, calls = run_traced(code, pipe, calls=["openat", "open"])
+    refusal = f"not a regular file: {pipe}"
+    assert output.splitlines() == [
+        f"XLSX Generation failed: {refusal}",
+        f"XLSX edit failed: {refusal}",
+        f"XLSX Read failed: {refusal}",
+    ]
+    assert [call for call in calls if str(pipe) in call] == []
 
 
 def test_a_failed_save_leaves_the_old_bytes(path):

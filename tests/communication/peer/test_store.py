@@ -87,14 +87,18 @@ def test_loading_drops_nameless_entries_and_keeps_the_later_of_two(file):
 
 
 @pytest.mark.parametrize("content", [b"", b'{"peers": [{"agent_id": "a"'])
-def test_a_file_that_failed_to_load_is_set_aside_once(file, content):
-    file.write_bytes(content)
-    store = PeerStore(file)
-    assert (store.list_peers(), list(file.parent.iterdir())) == ([], [file])
-    store.add_peer(Peer("b", ""))
-    store.add_peer(Peer("c", ""))
-    assert file.with_name("peers.json.corrupt").read_bytes() == content
-    assert ids(PeerStore(file).list_peers()) == ["b", "c"]
+def test_each_file_that_failed_to_load_is_set_aside_once_under_a_name_of_its_own(file, content):
+    damaged = [content, content + b" "]
+    for copy in damaged:
+        file.write_bytes(copy)
+        before = sorted(file.parent.iterdir())
+        store = PeerStore(file)
+        assert (store.list_peers(), sorted(file.parent.iterdir())) == ([], before)
+        store.add_peer(Peer("b", ""))
+        store.add_peer(Peer("c", ""))
+        assert ids(PeerStore(file).list_peers()) == ["b", "c"]
+    kept = sorted(copy.read_bytes() for copy in file.parent.glob("peers.json.corrupt-*"))
+    assert kept == damaged and len(list(file.parent.iterdir())) == 3
 
 
 @pytest.mark.parametrize(

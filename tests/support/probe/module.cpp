@@ -129,6 +129,8 @@ void replace(const Value& path, const Value& fill, bool owner_only) {
   replace_file(Path(path), fill_path, owner_only ? Access::owner_only : Access::keep);
 }
 
+void write_whole(const Value& path, const Bytes& content) { write_file(Path(path), content); }
+
 bool create(const Value& path, const Bytes& content) { return create_file(Path(path), content); }
 
 void repeat_forever(const Value& function) {
@@ -175,6 +177,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
+  m.def("write", &write_whole, "path"_a, "content"_a);
   m.def("create", &create, "path"_a, "content"_a);
   m.def("repeat_forever", &repeat_forever, "function"_a);
   m.def("derive_counter", &derive_counter, "base"_a);
