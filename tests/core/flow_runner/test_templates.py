@@ -5,7 +5,7 @@ import warnings
 import pytest
 
 from core import flow_runner
-from core.flow_runner import _safe_eval
+from core.flow_runner import WorkflowEngine, _safe_eval
 
 CONTEXT = {
     "agentid": "7",
@@ -72,6 +72,43 @@ def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
         engine._render_params(params, CONTEXT)
     with pytest.raises(AttributeError):
         engine._render_params({"n": n}, {"variables": []})
+
+
+class Shouting(WorkflowEngine):
+    def _render_template(self, template, context):
+        return super()._render_template(template, context).upper()
+
+
+class Marking(WorkflowEngine):
+    def _render_params(self, params, context):
+        return super()._render_params(params, context) | {"seen": True}
+
+
+def Replaced():
+    engine = WorkflowEngine()
+    engine._render_template = lambda template, context: "!"
+    return engine
+
+
+@pytest.mark.parametrize(
+    "make, rendered",
+    [
+        (Shouting, {"t": "3X", "map": {"deep": {"t": "A"}}, "list": ["B", {"t": "c"}, 1]}),
+        (
+            Marking,
+            {
+                "t": "3x",
+                "map": {"deep": {"t": "a", "seen": True}, "seen": True},
+                "list": ["b", {"t": "c"}, 1],
+                "seen": True,
+            },
+        ),
+        (Replaced, {"t": "!", "map": {"deep": {"t": "!"}}, "list": ["!", {"t": "c"}, 1]}),
+    ],
+)
+def test_a_subclass_or_an_instance_may_render_in_its_own_way(home, make, rendered):
+    params = {"t": "{{variables.n}}x", "map": {"deep": {"t": "a"}}, "list": ["b", {"t": "c"}, 1]}
+    assert make()._render_params(params, CONTEXT) == rendered
 
 
 def test_a_value_may_empty_the_parameters_while_they_are_rendered(engine):
