@@ -127,4 +127,12 @@ Value new_function(std::string_view qualified_name, Callable callable,
   return function;
 }
 
+bool is_method_of(const Value& object, const Value& name, Identity identity) {
+  const Value found = object.attr(name);
+  if (!PyMethod_Check(found.ptr()) || PyMethod_GET_SELF(found.ptr()) != object.ptr()) return false;
+  PyObject* const function = PyMethod_GET_FUNCTION(found.ptr());
+  return Py_IS_TYPE(function, function_type()) &&
+         function_of(function).definition->callable.identity == identity;
+}
+
 }  // namespace orvalle::detail

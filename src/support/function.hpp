@@ -27,10 +27,14 @@ struct Parameter {
 
 namespace detail {
 
+// A plain C++ function, told apart from every other by its address.
+using Identity = void (*)();
+
 struct Callable {
   std::function<Value(std::span<const Value>)> invoke;
   std::size_t arity;
   bool is_coroutine;
+  Identity identity;  // null for a lambda
 };
 
 template <class Signature>
@@ -57,10 +61,12 @@ struct Adapter<std::function<Result(Params...)>> {
   static Callable wrap(Function function) {
     static_assert(!kIsCoroutine || std::is_pointer_v<Function> || std::is_empty_v<Function>,
                   "a coroutine lambda must not capture");
+    Identity identity = nullptr;
+    if constexpr (std::is_pointer_v<Function>) identity = reinterpret_cast<Identity>(function);
     return {[function = std::move(function)](std::span<const Value> arguments) {
               return call(function, arguments, std::index_sequence_for<Params...>());
             },
-            sizeof...(Params), kIsCoroutine};
+            sizeof...(Params), kIsCoroutine, identity};
   }
 };
 
@@ -71,6 +77,7 @@ Callable adapt(Function function) {
 
 Value new_function(std::string_view qualified_name, Callable callable,
                    const std::vector<Parameter>& parameters);
+bool is_method_of(const Value& object, const Value& name, Identity identity);
 
 }  // namespace detail
 
@@ -80,6 +87,13 @@ template <class Function, class... Parameters>
 Value make_function(std::string_view qualified_name, Function function, Parameters... parameters) {
   return detail::new_function(qualified_name, detail::adapt(std::move(function)),
                               {Parameter(std::move(parameters))...});
+}
+
+// Whether `object.name` is the method that this module made of `function`, and neither a subclass's
+// override nor an attribute set on the object: a hot path may then call `function` directly.
+template <class Result, class... Params>
+bool is_own_method(const Value& object, const Value& name, Result (*function)(Params...)) {
+  return detail::is_method_of(object, name, reinterpret_cast<detail::Identity>(function));
 }
 
 }  // namespace orvalle

@@ -12,6 +12,7 @@ bool is_alnum(char32_t c) noexcept;
 bool is_lower(char32_t c) noexcept;
 bool is_upper(char32_t c) noexcept;
 char32_t to_lower(char32_t c) noexcept;
+bool is_printable(char32_t c) noexcept;
 }  // namespace detail
 
 constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
@@ -47,6 +48,11 @@ inline bool is_lower(char32_t c) noexcept {
 
 inline bool is_upper(char32_t c) noexcept {
   return c < 0x80 ? is_ascii_upper(c) : detail::is_upper(c);
+}
+
+// str.isprintable: what repr() writes as it is rather than as an escape
+inline bool is_printable(char32_t c) noexcept {
+  return c < 0x80 ? c >= 0x20 && c < 0x7F : detail::is_printable(c);
 }
 
 // The first character of str.lower for `c` standing alone.

@@ -1,12 +1,11 @@
 #include "core/flow_runner/metered_arithmetic.hpp"
 
-#include <algorithm>
 #include <memory>
 
+#include "core/flow_runner/formatted_size.hpp"
 #include "support/errors.hpp"
 #include "support/function.hpp"
 #include "support/text.hpp"
-#include "support/unicode.hpp"
 
 namespace orvalle::flow_runner {
 namespace {
@@ -21,55 +20,49 @@ bool is_string(const Value& value) { return value.is<Text>() || value.is<Bytes>(
 bool is_sequence(const Value& value) {
   return is_string(value) || value.is<List>() || value.is_tuple();
 }
+bool are_alike(const Value& left, const Value& right) {
+  return (left.is<Text>() && right.is<Text>()) || (left.is<Bytes>() && right.is<Bytes>()) ||
+         (left.is<List>() && right.is<List>()) || (left.is_tuple() && right.is_tuple());
+}
 
-// A container counts as it prints: its items are shared only until "%s" writes them out.
-double size_of(const Value& value) { return is_string(value) ? value.size() : value.repr().size(); }
+// What a sequence adds to a result: its characters, or a container's items as "%s" writes them
+// out, since they are shared only until then.
+double own_size(const Value& sequence, const PrintedSize& sizes, double limit) {
+  return is_string(sequence) ? sequence.size() : sizes.of(sequence, Form::repr, limit);
+}
 
-double repeated_size(const Value& sequence, const Value& times) {
+double repeated_size(const Value& sequence, const Value& times, const PrintedSize& sizes,
+                     double limit) {
   if (!is_sequence(sequence) || !times.is_int()) return 0;
-  return size_of(sequence) * std::max<std::int64_t>(times.as<std::int64_t>(), 0);
+  const auto count = static_cast<double>(times.as<std::int64_t>());
+  return count > 0 ? own_size(sequence, sizes, limit / count) * count : 0;
 }
 
-// An estimate from above of `pattern % operand`, whose fields read "%(key)-width.precision".
-double formatted_size(const Text& pattern, double operand_size) {
-  const CodePoints text = pattern.code_points();
-  const auto peek = [&](std::size_t at) { return at < text.size() ? text[at] : U'\0'; };
-  double size = text.size();
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '%' || peek(++at) == '%') continue;
-    if (peek(at) == '(') {
-      std::size_t depth = 1;
-      for (++at; depth > 0 && at < text.size(); ++at)
-        depth += (text[at] == '(') - (text[at] == ')');
-    }
-    double number = 0;
-    for (; at < text.size() && !unicode::is_ascii_letter(text[at]); ++at) {
-      if (unicode::is_ascii_digit(text[at])) {
-        number = number * 10 + (text[at] - '0');
-      } else {
-        size += std::exchange(number, 0);
-      }
-    }
-    size += number + operand_size;
+double result_size(const Text& operation, const Value& left, const Value& right,
+                   const PrintedSize& sizes, double limit) {
+  if (operation == "mul") {
+    return repeated_size(left, right, sizes, limit) + repeated_size(right, left, sizes, limit);
   }
-  return size;
-}
-
-double result_size(const Text& operation, const Value& left, const Value& right) {
-  if (operation == "mul") return repeated_size(left, right) + repeated_size(right, left);
   if (operation == "add") {
-    return is_sequence(left) && is_sequence(right) ? size_of(left) + size_of(right) : 0;
+    if (!are_alike(left, right)) return 0;
+    const double first = own_size(left, sizes, limit);
+    return first + own_size(right, sizes, limit - first);
   }
-  if (!is_string(left)) return 0;
-  const Value pattern = left.is<Bytes>() ? left.call("decode", "latin-1") : left;
-  return formatted_size(pattern.as<Text>(), size_of(right));
+  return is_string(left) ? formatted_size(left, right, sizes, limit) : 0;
 }
+
+struct Meter {
+  PrintedSize sizes;
+  double spent = 0;
+};
 
 Value new_meter() {
-  auto calculate = [spent = std::make_shared<double>()](const Text& operation, const Value& left,
-                                                        const Value& right) {
-    *spent += result_size(operation, left, right);
-    if (*spent > kAllowance) throw ValueError("Condition expression builds too large a value");
+  auto calculate = [meter = std::make_shared<Meter>()](const Text& operation, const Value& left,
+                                                       const Value& right) {
+    meter->spent += result_size(operation, left, right, meter->sizes, kAllowance - meter->spent);
+    if (meter->spent > kAllowance) {
+      throw ValueError("Condition expression builds too large a value");
+    }
     return library("operator").call(operation, left, right);
   };
   return make_function(kMeter, calculate, "operation"_a, "left"_a, "right"_a);

@@ -37,11 +37,16 @@ Endpoint configured_endpoint(const Value& main, const Value& library) {
   return endpoint;
 }
 
-// The application's client, if it has one that `accept` takes. Any failure counts as none.
-Value global_client(bool (*accept)(const Value&)) {
+// The application's client, if it has one that `accept` takes, once `announce` has logged it. Any
+// failure, the announcement's included, counts as none.
+template <class Announce>
+Value global_client(bool (*accept)(const Value&), const Announce& announce) {
   Value accepted;
   ignore_errors([&] {
-    if (Value client = host::global_llm_client(); accept(client)) accepted = client;
+    if (Value client = host::global_llm_client(); accept(client)) {
+      announce(client);
+      accepted = client;
+    }
   });
   return accepted;
 }
@@ -54,11 +59,11 @@ Value client_of_last_resort(const Value& passed_in, const RunLog& log) {
                 passed_in.attr("provider", "?"));
     return passed_in;
   }
-  if (Value client = global_client(exists); exists(client)) {
+  const auto warn = [&](const Value& client) {
     log.warning("llm step global LLM client api_key is empty, call may fail (provider=%s)",
-                client.attr("provider", "?"));
-    return client;
-  }
+                client.attr("provider"));
+  };
+  if (Value client = global_client(exists, warn); exists(client)) return client;
   log.warning("Unable to get LLM client");
   return None;
 }
@@ -92,8 +97,12 @@ Value select_client(const Engine& self, const Value& context) {
         "llm step using LLM client created from model chain config (provider=%s, model=%s)",
         client);
   }
-  if (const Value client = global_client(is_usable); exists(client)) {
-    return announce("llm step using global LLM client (provider=%s, model=%s)", client);
+  const auto announce_global = [&](const Value& client) {
+    log.info("llm step using global LLM client (provider=%s, model=%s)", client.attr("provider"),
+             client.attr("model"));
+  };
+  if (const Value client = global_client(is_usable, announce_global); exists(client)) {
+    return client;
   }
   return client_of_last_resort(passed_in, log);
 }

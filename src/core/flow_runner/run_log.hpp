@@ -64,7 +64,8 @@ class LentLog {
   const RunLog* earlier_;
 };
 
-// Log lines print step ids with "%d", but an id may be a text: a format that suits `step_id`.
+// Log lines print step ids with "%d", but an id may be a text, or a value that "%d" refuses: then
+// the format prints it with "%s".
 Text format_for_id(const Text& pattern, const Value& step_id);
 
 }  // namespace orvalle::flow_runner

@@ -5,6 +5,7 @@
 #include "core/flow_runner/run_log.hpp"
 #include "host/utils.hpp"
 #include "support/errors.hpp"
+#include "support/function.hpp"
 #include "support/unicode.hpp"
 
 namespace orvalle::flow_runner {
@@ -101,30 +102,9 @@ class Renderer {
     });
   }
 
-  Map render_map(const Value& params) {
-    const RecursionGuard depth;
-    const Map rendered;
-    for (const auto& [name, value] : params.items()) {
-      if (value.is<Map>()) {
-        rendered.set(name, render_map(value));
-      } else if (value.is<List>()) {
-        rendered.set(name, render_list(value));
-      } else {
-        rendered.set(name, render_item(value));
-      }
-    }
-    return rendered;
-  }
+  const Value& context() const { return context_; }
 
  private:
-  Value render_item(const Value& item) { return item.is<Text>() ? render(item.as<Text>()) : item; }
-
-  List render_list(const Value& items) {
-    const List rendered;
-    for (const Value& item : List::from(items)) rendered.append(render_item(item));
-    return rendered;
-  }
-
   void insert(const auto& key) {
     try {
       if (const Value value = resolve(key); !value.is_none()) output_ += value.str();
@@ -180,14 +160,59 @@ class Renderer {
   TextBuilder output_;
 };
 
+// Renders a parameter map with the engine's own two methods, or through `self` for each that a
+// subclass or the instance has replaced.
+class ParamsRenderer {
+ public:
+  ParamsRenderer(const Engine& self, const Value& context)
+      : self_(self),
+        texts_(context),
+        own_texts_(is_own_method(self, "_render_template", &render_template)),
+        own_maps_(is_own_method(self, "_render_params", &render_params)) {}
+
+  Map render_map(const Value& params) {
+    const RecursionGuard depth;
+    const Map rendered;
+    for (const auto& [name, value] : params.items()) {
+      if (value.is<Map>()) {
+        rendered.set(name, own_maps_ ? render_map(value)
+                                     : self_.call("_render_params", value, texts_.context()));
+      } else if (value.is<List>()) {
+        rendered.set(name, render_list(value));
+      } else {
+        rendered.set(name, render_item(value));
+      }
+    }
+    return rendered;
+  }
+
+ private:
+  Value render_item(const Value& item) {
+    if (!item.is<Text>()) return item;
+    if (own_texts_) return texts_.render(item.as<Text>());
+    return self_.call("_render_template", item, texts_.context());
+  }
+
+  List render_list(const Value& items) {
+    const List rendered;
+    for (const Value& item : List::from(items)) rendered.append(render_item(item));
+    return rendered;
+  }
+
+  const Engine& self_;
+  Renderer texts_;
+  bool own_texts_;
+  bool own_maps_;
+};
+
 }  // namespace
 
 Value render_template(const Engine&, const Value& text, const Value& context) {
   return text ? Renderer(context).render(text.as<Text>()) : text;
 }
 
-Map render_params(const Engine&, const Value& params, const Value& context) {
-  return Renderer(context).render_map(params);
+Map render_params(const Engine& self, const Value& params, const Value& context) {
+  return ParamsRenderer(self, context).render_map(params);
 }
 
 }  // namespace orvalle::flow_runner

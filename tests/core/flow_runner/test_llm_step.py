@@ -38,6 +38,26 @@ async def test_the_order_of_sources(engine, app_config, monkeypatch, sources, ch
     assert (client and client.model) == chosen
 
 
+@pytest.mark.parametrize(
+    "unreadable, chosen, last_line",
+    [
+        ("model", "k", "llm step global LLM client api_key is empty, call may fail (provider=x)"),
+        ("provider", None, "Unable to get LLM client"),
+    ],
+)
+def test_a_global_client_that_cannot_be_described_is_passed_over(
+    engine, app_config, monkeypatch, caplog, unreadable, chosen, last_line
+):
+    class Client:
+        api_key, provider, model = "k", "x", "m"
+
+    setattr(Client, unreadable, property(lambda client: 1 / 0))
+    monkeypatch.setattr(llm, "global_client", Client())
+    client = engine._get_llm_client({})
+    assert (client and client.api_key) == chosen
+    assert caplog.messages[-1] == last_line
+
+
 def test_the_model_library_is_laid_over_the_main_model(engine, app_config, monkeypatch, caplog):
     build = engine._create_llm_from_model_chain
     assert build() is None and caplog.messages == []

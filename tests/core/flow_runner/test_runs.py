@@ -63,6 +63,24 @@ async def test_a_failure_skips_the_rest_and_is_recorded(engine, store, caplog):
 
 
 @pytest.mark.parametrize(
+    "step_id, shown", [(2.5, "2"), (True, "1"), ("2.5", "2.5"), (None, "None")]
+)
+async def test_a_step_id_is_logged_as_percent_d_formats_it(run, caplog, step_id, shown):
+    steps = [
+        {"id": step_id, "type": "condition", "params": {"expression": e}} for e in ("1", "1/0")
+    ]
+    await run(*steps)
+    assert caplog.messages[2:-1] == [
+        f"  → Step #1 (id={shown}) [condition]  ...",
+        "Condition [1] = True → next",
+        f"  ✓ Step #{shown} completed",
+        f"  → Step #2 (id={shown}) [condition]  ...",
+        f"Step #{shown} [condition] execution failed: division by zero",
+        f"  ✗ Step #2 (id={shown}) failed: division by zero",
+    ]
+
+
+@pytest.mark.parametrize(
     "result, status", [("__STOP__", "stopped"), ("__stop__", "completed"), (None, "completed")]
 )
 async def test_only_the_exact_word_stops_a_run(run, script, result, status):

@@ -1,3 +1,4 @@
+import collections
 import random
 import re
 import warnings
@@ -5,7 +6,7 @@ import warnings
 import pytest
 
 from core import flow_runner
-from core.flow_runner import _safe_eval
+from core.flow_runner import WorkflowEngine, _safe_eval
 
 CONTEXT = {
     "agentid": "7",
@@ -74,6 +75,43 @@ def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
         engine._render_params({"n": n}, {"variables": []})
 
 
+class Shouting(WorkflowEngine):
+    def _render_template(self, template, context):
+        return super()._render_template(template, context).upper()
+
+
+class Marking(WorkflowEngine):
+    def _render_params(self, params, context):
+        return super()._render_params(params, context) | {"seen": True}
+
+
+def Replaced():
+    engine = WorkflowEngine()
+    engine._render_template = lambda template, context: "!"
+    return engine
+
+
+@pytest.mark.parametrize(
+    "make, rendered",
+    [
+        (Shouting, {"t": "3X", "map": {"deep": {"t": "A"}}, "list": ["B", {"t": "c"}, 1]}),
+        (
+            Marking,
+            {
+                "t": "3x",
+                "map": {"deep": {"t": "a", "seen": True}, "seen": True},
+                "list": ["b", {"t": "c"}, 1],
+                "seen": True,
+            },
+        ),
+        (Replaced, {"t": "!", "map": {"deep": {"t": "!"}}, "list": ["!", {"t": "c"}, 1]}),
+    ],
+)
+def test_a_subclass_or_an_instance_may_render_in_its_own_way(home, make, rendered):
+    params = {"t": "{{variables.n}}x", "map": {"deep": {"t": "a"}}, "list": ["b", {"t": "c"}, 1]}
+    assert make()._render_params(params, CONTEXT) == rendered
+
+
 def test_a_value_may_empty_the_parameters_while_they_are_rendered(engine):
     class Saboteur:
         def __str__(self):
@@ -134,13 +172,45 @@ def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
         "b'%-.60000000f' % 1",
         "'%((a))060000000s' % keyed",
         "'%((a))s' * 60 % keyed",
+        "'%*d' % wide",
+        "'%(a)s' * 60 % lazy",
         pytest.param(" + ".join(["page"] * 60), id="a long sum"),
     ],
 )
 def test_a_condition_cannot_exhaust_memory(expression):
     page = "x" * 1_000_000
+    names = {"page": page, "rows": [page], "keyed": {"(a)": page}, "wide": (60_000_000, 1)}
+    names["lazy"] = collections.defaultdict(lambda: page)
     with pytest.raises(ValueError, match="too large a value"):
-        _safe_eval(expression, {"page": page, "rows": [page], "keyed": {"(a)": page}})
+        _safe_eval(expression, names)
+
+
+looped = [1]
+looped.append(looped)
+
+
+@pytest.mark.parametrize(
+    "item",
+    [
+        *["it's", 'a "b"', "'c\"", "\\ \t\n\r\0\x1f\x7f", "é\xa0\xad€\u2028😀\U000e0000\ud800"],
+        *[b"it's \0\xff\\", b'"', 1.5, -0.0, 1e16, 1e-5, 1e-4, 123456789012345.6, 5e-324],
+        *[float("inf"), float("nan"), 2**64, -(2**62), 10**20, True, None, 1j, ...],
+        *[(), (1,), (1, 2), set(), {1, 2}, frozenset(), frozenset({2}), {"k": [1, (2,)]}, looped],
+    ],
+)
+def test_a_container_counts_as_many_characters_as_it_prints(item):
+    rows = [item, "." * 999]
+    times = 50_000_000 // len(str(rows))
+    assert _safe_eval(f"rows * {times}", {"rows": rows})
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval(f"rows * {times + 1}", {"rows": rows})
+
+
+def test_numbers_and_containers_are_measured_without_printing_them():
+    huge = 7**5900  # more digits than str() may write
+    names = {"n": huge, "rows": [huge, {"k": (huge,)}], "pair": (2, huge)}
+    for expression in "'%x' % n + '%o' % -n", "rows + rows", "rows * 2", "'%*X' % pair":
+        assert _safe_eval(expression, names), expression
 
 
 def test_arithmetic_is_still_pythons():

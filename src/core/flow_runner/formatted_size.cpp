@@ -1,0 +1,162 @@
+#include "core/flow_runner/formatted_size.hpp"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "support/containers.hpp"
+#include "support/errors.hpp"
+#include "support/text.hpp"
+#include "support/unicode.hpp"
+
+namespace orvalle::flow_runner {
+namespace {
+
+// The values that a pattern's fields take: the items of a tuple one by one, any other operand once,
+// and for "%(key)" the key's value in a dict.
+class Arguments {
+ public:
+  explicit Arguments(const Value& operand)
+      : operand_(operand), is_tuple_(operand.is_tuple()), count_(is_tuple_ ? operand.size() : 1) {}
+
+  std::optional<Value> next() {
+    if (taken_ == count_) return std::nullopt;
+    return is_tuple_ ? operand_[taken_++] : (++taken_, operand_);
+  }
+
+  // Looked up as Python will look it up, since a mapping may answer through code of its own. None
+  // where Python will refuse.
+  std::optional<Value> named(const Value& key) const {
+    if (is_tuple_ || operand_.is<Text>()) return std::nullopt;
+    try {
+      return operand_[key];
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+  }
+
+ private:
+  Value operand_;
+  bool is_tuple_;
+  std::size_t count_;
+  std::size_t taken_ = 0;
+};
+
+// The digits before the point of a number as "%d" or "%f" writes it.
+std::optional<double> whole_digits(const Value& number) {
+  if (number.is_int()) return digit_count(number);
+  if (!number.is_float()) return std::nullopt;
+  const double magnitude = std::fabs(number.as<double>());
+  if (!std::isfinite(magnitude)) return 3;
+  return magnitude < 10 ? 1 : std::floor(std::log10(magnitude)) + 1;
+}
+
+struct Field {
+  char32_t conversion;
+  bool has_precision;
+};
+
+double field_size(const Field& field, const Value& value, bool of_bytes, const PrintedSize& sizes,
+                  double limit) {
+  const auto printed = [&](Form form) { return sizes.of(value, form, limit); };
+  switch (field.conversion) {
+    case 's':
+    case 'b':
+      if (of_bytes) return value.is<Bytes>() ? value.size() : printed(Form::str);
+      return printed(Form::str);
+    case 'r':
+      return printed(of_bytes ? Form::ascii : Form::repr);
+    case 'a':
+      return printed(Form::ascii);
+    case 'c':
+      return 1;
+    case 'd':
+    case 'i':
+    case 'u':
+      return whole_digits(value).value_or(printed(Form::str)) + 1;
+    case 'x':
+    case 'X':
+    case 'o':  // a sign and "0x" or "0o"
+      if (!value.is_int()) return printed(Form::str);
+      return digit_count(value, field.conversion == 'o' ? 3 : 4) + 3;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':  // a sign, the point, "e+308", and six decimals unless a precision is given
+      return whole_digits(value).value_or(printed(Form::str)) + 8 + (field.has_precision ? 0 : 6);
+    default:
+      return 0;
+  }
+}
+
+template <class Unit>
+double fields_size(std::span<const Unit> units, const Value& pattern, const Value& operand,
+                   const PrintedSize& sizes, double limit) {
+  const bool of_bytes = pattern.is<Bytes>();
+  Arguments arguments(operand);
+  std::size_t at = 0;
+  const auto peek = [&] { return at < units.size() ? static_cast<char32_t>(units[at]) : U'\0'; };
+  const auto is_one_of = [&](std::u32string_view set) { return set.find(peek()) != set.npos; };
+  // A number written out, or "*" for the next value.
+  const auto number = [&]() -> std::optional<double> {
+    if (peek() == '*') {
+      ++at;
+      const std::optional<Value> value = arguments.next();
+      if (!value || !value->is_int()) return std::nullopt;
+      return std::fabs(static_cast<double>(value->as<std::int64_t>()));
+    }
+    double written = 0;
+    for (; unicode::is_ascii_digit(peek()); ++at) written = written * 10 + (peek() - '0');
+    return written;
+  };
+
+  double size = static_cast<double>(units.size());
+  while (at < units.size() && size <= limit) {
+    if (units[at++] != '%') continue;
+    std::optional<Value> named;
+    if (peek() == '(') {
+      const std::size_t start = ++at;
+      for (int depth = 1; depth > 0; ++at) {
+        if (at == units.size()) return size;
+        depth += (units[at] == '(') - (units[at] == ')');
+      }
+      const Value key = pattern.slice(start, at - 1);
+      named = arguments.named(key);
+      if (!named) return size;
+    }
+    while (is_one_of(U"-+ #0")) ++at;
+    const std::optional<double> width = number();
+    if (!width) return size;
+    Field field{.conversion = 0, .has_precision = peek() == '.'};
+    double precision = 0;
+    if (field.has_precision) {
+      ++at;
+      const std::optional<double> given = number();
+      if (!given) return size;
+      precision = *given;
+    }
+    if (is_one_of(U"hlL")) ++at;
+    if (at == units.size()) return size;
+    field.conversion = units[at++];
+    if (field.conversion == '%') continue;  // counted with the pattern
+
+    const std::optional<Value> value = named ? named : arguments.next();
+    if (!value) return size;
+    size += *width + precision + field_size(field, *value, of_bytes, sizes, limit - size);
+  }
+  return size;
+}
+
+}  // namespace
+
+double formatted_size(const Value& pattern, const Value& operand, const PrintedSize& sizes,
+                      double limit) {
+  const Text text =
+      pattern.is<Bytes>() ? pattern.call("decode", "latin-1").as<Text>() : pattern.as<Text>();
+  return text.code_points().visit(
+      [&](auto units) { return fields_size(units, pattern, operand, sizes, limit); });
+}
+
+}  // namespace orvalle::flow_runner
