@@ -19,9 +19,12 @@ std::size_t slice_length(std::size_t size, std::optional<std::int64_t> stop) {
 class ChunkIndex {
  public:
   // The watch begins before the chunks are read, so that a change while they are read counts.
-  // Reading them can run Python code, so that is over before anything here changes.
+  // Reading them can run Python code, a search of this index included, so the index is replaced
+  // only once they have all been read.
   void follow(const Map& chunks) {
     if (chunks_.same_as(chunks) && !watch_.changed()) return;
+    chunks_ = None;  // until the index is made again, should that fail
+    watch_ = {};     // before its successor begins, so that the two never watch at once
     ChangeWatch watch;
     watch.add(chunks);
     std::vector<Value> ids;
@@ -32,7 +35,6 @@ class ChunkIndex {
       texts.push_back(plain_text(content));
       if (!texts.back().same_as(content)) watch.give_up();  // a copy, made by Python code
     }
-    chunks_ = None;
     Corpus corpus = std::exchange(corpus_, {});  // dropped if memory runs out half-way
     corpus.assign(texts, texts.size());
     corpus_ = std::move(corpus);

@@ -158,6 +158,13 @@ def reads_zebra(kind):
     kind.content = property(lambda _: "zebra", lambda *_: None)  # as do the hits, made of it
 
 
+def after_a_failure(rag, chunk):
+    chunk.content = 5
+    with pytest.raises(TypeError):
+        rag.search("apple")
+    chunk.content = "zebra"
+
+
 # What the chunk "a#chunk_0" is made, and how it then comes to read "zebra".
 CHANGES = {
     "its attribute": (None, lambda rag, chunk: setattr(chunk, "content", "zebra")),
@@ -170,6 +177,7 @@ CHANGES = {
     "slots": (Slotted, lambda rag, chunk: setattr(chunk, "content", "zebra")),
     "a property": (live, lambda rag, chunk: chunk.words.__setitem__(0, "zebra")),
     "its class": (None, lambda rag, chunk: reads_zebra(type(chunk))),
+    "after a failure": (None, after_a_failure),
 }
 
 
