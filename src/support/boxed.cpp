@@ -1,8 +1,82 @@
 #include "support/boxed.hpp"
 
+#include <cstring>
+#include <unordered_map>
+
 #include "support/cpython.hpp"
 
 namespace orvalle::detail {
+namespace {
+
+struct Attachment {
+  const char* tag;
+  void* object;
+  void (*destroy)(void*);
+};
+
+struct Attachments {
+  Value reference;  // to the owner, weak, with a callback that ends the attachments
+  std::vector<Attachment> states;
+};
+
+// By owner. Only the holder of the GIL touches it. It is never destroyed, as an owner can outlive
+// the interpreter's finalisation: its states then stay where they are.
+using Table = std::unordered_map<const PyObject*, Attachments>;
+
+Table& attachments() {
+  static auto* const table = new Table;
+  return *table;
+}
+
+// Taken out of the table first, as destroying a state can run Python code that attaches another.
+void end_attachments(const PyObject* owner) {
+  auto node = attachments().extract(owner);
+  if (!node) return;
+  for (const Attachment& attachment : node.mapped().states) attachment.destroy(attachment.object);
+}
+
+PyObject* owner_ended(PyObject* owner_address, PyObject* /*reference*/) {
+  return cpython::slot([&] {
+    end_attachments(static_cast<const PyObject*>(PyLong_AsVoidPtr(owner_address)));
+    return None;
+  });
+}
+
+PyMethodDef kOwnerEnded = {"owner_ended", owner_ended, METH_O, nullptr};
+
+// Null for an owner that takes no weak reference.
+Attachments* attachments_of(const Value& owner) {
+  Table& table = attachments();
+  if (const auto found = table.find(owner.ptr()); found != table.end()) return &found->second;
+  const Value address = Value::own(PyLong_FromVoidPtr(owner.ptr()));
+  const Value callback = Value::own(PyCFunction_New(&kOwnerEnded, address.ptr()));
+  PyObject* const reference = PyWeakref_NewRef(owner.ptr(), callback.ptr());
+  if (!reference) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) cpython::throw_pending();
+    PyErr_Clear();
+    return nullptr;
+  }
+  return &table.emplace(owner.ptr(), Attachments{Value::own(reference), {}}).first->second;
+}
+
+}  // namespace
+
+// An element of an unordered_map stays where it is while others come and go.
+void* attached(const Value& owner, const char* tag, void* (*make)(), void (*destroy)(void*)) {
+  Attachments* const known = attachments_of(owner);
+  if (!known) return nullptr;
+  for (const Attachment& attachment : known->states) {
+    if (std::strcmp(attachment.tag, tag) == 0) return attachment.object;
+  }
+  void* const object = make();
+  try {
+    known->states.push_back({tag, object, destroy});
+  } catch (...) {
+    destroy(object);
+    throw;
+  }
+  return object;
+}
 
 Value box(void* object, const char* tag, void (*destroy)(void*)) {
   PyObject* const capsule = PyCapsule_New(object, tag, [](PyObject* self) {

@@ -1,8 +1,13 @@
-// Boxed<T>: a C++ object owned by a Python one, so that an instance or a module can keep native
-// state in an attribute.
+// Native state owned by a Python object. Boxed<T> is a C++ object in a Python one, so that an
+// instance or a module can keep it in an attribute:
 //
 //   self.set_attr("_index", Boxed<Index>::make());
 //   const auto index = self.attr("_index").as<Boxed<Index>>();  // keeps it alive while in use
+//
+// attached_to<T>(owner) keeps it in no attribute at all, where vars(), copies and pickles never
+// see it:
+//
+//   if (Index* index = attached_to<Index>(self)) ...
 //
 // Values inside a T are invisible to the cycle collector: it must not refer back to its owner.
 #pragma once
@@ -17,6 +22,7 @@ namespace detail {
 // Takes ownership of `object`, also when it fails.
 Value box(void* object, const char* tag, void (*destroy)(void*));
 void* unbox(const Value& value, const char* tag) noexcept;  // null for anything else
+void* attached(const Value& owner, const char* tag, void* (*make)(), void (*destroy)(void*));
 }  // namespace detail
 
 template <class T>
@@ -38,5 +44,14 @@ class Boxed : public Value {
  private:
   static const char* tag() noexcept { return typeid(T).name(); }
 };
+
+// The T that belongs to `owner`, made on first use and destroyed when `owner` ends. Null for an
+// owner that takes no weak reference. The caller's reference to `owner` keeps it alive.
+template <class T>
+T* attached_to(const Value& owner) {
+  const auto make = []() -> void* { return new T(); };
+  const auto destroy = [](void* object) { delete static_cast<T*>(object); };
+  return static_cast<T*>(detail::attached(owner, typeid(T).name(), make, destroy));
+}
 
 }  // namespace orvalle

@@ -39,14 +39,6 @@ std::optional<Value> Map::find(const Value& key) const {
 Value Map::pop(const Value& key, const Value& fallback) const { return call("pop", key, fallback); }
 void Map::update(const Value& mapping) const { call("update", mapping); }
 
-// Deprecated in favour of dict watchers, but an interpreter has only eight of those to give out.
-std::uint64_t Map::version() const noexcept {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  return reinterpret_cast<PyDictObject*>(ptr())->ma_version_tag;
-#pragma GCC diagnostic pop
-}
-
 Value tuple_from(const Value& iterable) { return Value::own(PySequence_Tuple(iterable.ptr())); }
 Value set_from(const Value& iterable) { return Value::own(PySet_New(iterable.ptr())); }
 

@@ -37,10 +37,6 @@ class Map : public Value {
   std::optional<Value> find(const Value& key) const;  // tells an absent key from a None
   Value pop(const Value& key, const Value& fallback = None) const;
   void update(const Value& mapping) const;
-
-  // Changes whenever a key is added, removed or given another value, and is never shared by two
-  // maps: what was derived from a map is current for as long as its version stays the same.
-  std::uint64_t version() const noexcept;
 };
 
 Value tuple_from(const Value& iterable);

@@ -57,17 +57,20 @@ void add_spelling(RunSecrets::Spellings& spellings, const Text& spelling) {
   if (std::ranges::find(spellings, spelling) == spellings.end()) spellings.push_back(spelling);
 }
 
+// The watch begins before the spellings are made, which calls Python code that could change the
+// map. They last only where every value is a str: the text of anything else may change unseen.
 struct MadeSpellings {
   std::shared_ptr<const RunSecrets::Spellings> spellings;
-  bool lasting;  // whether they stay right for as long as the map keeps its version
+  ChangeWatch watch;
 };
 
 MadeSpellings spellings_of_secrets(const Map& secrets) {
   auto spellings = std::make_shared<RunSecrets::Spellings>();
-  bool lasting = true;
+  ChangeWatch watch;
+  watch.add(secrets);
   for (const auto& [name, value] : secrets.items()) {
     const Text secret = value.str();
-    lasting = lasting && secret.same_as(value);  // a str: the text of anything else may change
+    if (!secret.same_as(value)) watch.give_up();
     if (secret.size() < kShortestHidden) continue;
     add_spelling(*spellings, secret);
     if (is_plain(secret)) continue;
@@ -77,7 +80,7 @@ MadeSpellings spellings_of_secrets(const Map& secrets) {
     add_spelling(*spellings, trimmed);
     for (const Text& form : escaped_forms(trimmed)) add_spelling(*spellings, form);
   }
-  return {std::move(spellings), lasting};
+  return {std::move(spellings), std::move(watch)};
 }
 
 }  // namespace
@@ -116,21 +119,20 @@ RunSecrets* RunSecrets::find(const Value& context) {
 std::shared_ptr<const RunSecrets::Spellings> RunSecrets::spellings_of(const Value& context) {
   const Value secrets = context.is<Map>() ? context.get("secrets") : None;
   if (!secrets.is<Map>()) return nullptr;
-  const std::uint64_t version = secrets.as<Map>().version();
   if (const RunSecrets* run = find(context);
-      run && run->secrets_.same_as(secrets) && run->version_ == version) {
+      run && run->secrets_.same_as(secrets) && !run->watch_.changed()) {
     return run->spellings_;
   }
 
   // Making them calls Python, which may end a run, so the context's run is looked up again after.
-  const auto [spellings, lasting] = spellings_of_secrets(secrets.as<Map>());
-  RunSecrets* const run = lasting ? find(context) : nullptr;
+  MadeSpellings made = spellings_of_secrets(secrets.as<Map>());
+  RunSecrets* const run = made.watch.changed() ? nullptr : find(context);
   if (run) {
     run->secrets_ = secrets;
-    run->version_ = version;
-    run->spellings_ = spellings;
+    run->watch_ = std::move(made.watch);
+    run->spellings_ = made.spellings;
   }
-  return spellings;
+  return made.spellings;
 }
 
 std::vector<SecretMask::Stretch> SecretMask::find_in(const Text& text) const {

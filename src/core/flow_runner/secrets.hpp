@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "support/changes.hpp"
 #include "support/containers.hpp"
 #include "support/text.hpp"
 
@@ -60,8 +61,8 @@ class RunSecrets {
   static RunSecrets* find(const Value& context);
 
   Map context_;
-  Value secrets_;  // the map that the spellings were made from, or None
-  std::uint64_t version_ = 0;
+  Value secrets_;      // the map that the spellings were made from, or None
+  ChangeWatch watch_;  // of that map
   std::shared_ptr<const Spellings> spellings_;
 };
 

@@ -34,7 +34,6 @@ ORVALLE_MODULE(rag, m) {
           "The index of one knowledge-base directory, such as "
           "~/.orvalle/data/organization/knowledge (expand the ~ first).")
       .def("__init__", &construct, "kb_dir"_a = "", "chunk_size"_a = 500, "overlap"_a = 50)
-      .def("__getstate__", &state_without_index)
       .def("build_index", &build_index)
       .def("add_document", &add_document, "file_path"_a, "content"_a = "")
       .def("remove_document", &remove_document, "file_path"_a)

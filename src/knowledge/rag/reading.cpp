@@ -16,14 +16,25 @@ std::vector<Path> supported_files(const Path& directory) {
   return files;
 }
 
-// The file is opened by the path that was checked: left to the system, "link/../x" would lead to
-// a neighbour of the link's target.
+// Whether the text of the path alone leads where the system went. The two part only where a ".."
+// meets a link: the system goes up from the link's target.
+bool same_place(const Path& reached, const Path& named) {
+  bool same = false;
+  ignore_errors([&] { same = reached == named.resolve(); });  // a loop of links, for one
+  return same;
+}
+
+// The file is the joined path as it stands, which the system resolves: "gone/../x" names nothing
+// when there is no "gone", and "link/../x" a neighbour of the link's target. A link may lead out
+// of the directory, as in a build, but a ".." that climbs out through one may not.
 std::optional<Path> locate(const Path& directory, const Text& path) {
-  const Path base = directory.normalized();
-  const Path wanted = (directory / path).normalized();
-  if (wanted.is_too_long() || !wanted.is_within(base)) return std::nullopt;
-  const Path file = directory / wanted.call("relative_to", base);
-  return file.exists() ? std::optional(file) : std::nullopt;
+  const Path file = directory / path;
+  if (file.is_too_long()) return std::nullopt;
+  const Path named = file.normalized();
+  if (!named.is_within(directory.normalized()) || !file.exists()) return std::nullopt;
+  const Path reached = file.resolve();
+  if (reached.is_within(directory.resolve()) || same_place(reached, named)) return file;
+  return std::nullopt;
 }
 
 Text read_document(const Value& /*self*/, const Value& file_path) {

@@ -9,7 +9,8 @@ namespace orvalle::rag {
 // are not entered.
 std::vector<Path> supported_files(const Path& directory);
 
-// The file that a caller's `path` names, unless it is missing or lies outside `directory`.
+// The file that a caller's `path` names below `directory`, unless nothing is there, its text leads
+// outside, or a ".." leads outside through a link.
 std::optional<Path> locate(const Path& directory, const Text& path);
 
 // A file's text, with JSON laid out anew; empty, with a warning, when it cannot be read.

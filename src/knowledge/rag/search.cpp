@@ -3,11 +3,10 @@
 #include "knowledge/rag/chunk.hpp"
 #include "knowledge/rag/corpus.hpp"
 #include "support/boxed.hpp"
+#include "support/changes.hpp"
 
 namespace orvalle::rag {
 namespace {
-
-constexpr const char* kIndexAttribute = "_index";
 
 // A full slice of a str is itself, and of a subclass a plain copy.
 Text plain_text(const Value& text) { return text.or_else("").as<Text>().slice(0); }
@@ -19,22 +18,29 @@ std::size_t slice_length(std::size_t size, std::optional<std::int64_t> stop) {
 
 class ChunkIndex {
  public:
-  // Reading the chunks can run Python code, so that is over before anything here changes.
+  // The watch begins before the chunks are read, so that a change while they are read counts.
+  // Reading them can run Python code, a search of this index included, so the index is replaced
+  // only once they have all been read.
   void follow(const Map& chunks) {
-    const std::uint64_t version = chunks.version();
-    if (version_ == version) return;
+    if (chunks_.same_as(chunks) && !watch_.changed()) return;
+    chunks_ = None;  // until the index is made again, should that fail
+    watch_ = {};     // before its successor begins, so that the two never watch at once
+    ChangeWatch watch;
+    watch.add(chunks);
     std::vector<Value> ids;
     std::vector<Text> texts;
     for (const auto& [id, chunk] : chunks.items()) {
+      const Value content = watch.read_attribute(chunk, "content");
       ids.push_back(id);
-      texts.push_back(plain_text(chunk.attr("content")));
+      texts.push_back(plain_text(content));
+      if (!texts.back().same_as(content)) watch.give_up();  // a copy, made by Python code
     }
-    version_.reset();
     Corpus corpus = std::exchange(corpus_, {});  // dropped if memory runs out half-way
     corpus.assign(texts, texts.size());
     corpus_ = std::move(corpus);
     ids_.swap(ids);
-    version_ = version;
+    watch_ = std::move(watch);
+    chunks_ = chunks;
   }
 
   // The ids and scores of the best chunks.
@@ -49,14 +55,9 @@ class ChunkIndex {
  private:
   Corpus corpus_;
   std::vector<Value> ids_;
-  std::optional<std::uint64_t> version_;  // of the map that they were made from
+  Value chunks_;  // the map that they were made from, while the watch of it holds
+  ChangeWatch watch_;
 };
-
-Boxed<ChunkIndex> index_of(const Value& self) {
-  Value index = self.attr(kIndexAttribute, None);
-  if (index.is_none()) self.set_attr(kIndexAttribute, index = Boxed<ChunkIndex>::make());
-  return index.as<Boxed<ChunkIndex>>();
-}
 
 }  // namespace
 
@@ -65,9 +66,11 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
   if (!query) return found;
   const Text text = query.as<Text>();
   const Map chunks = self.attr("_chunks").as<Map>();
-  const Boxed<ChunkIndex> index = index_of(self);
-  index->follow(chunks);
-  for (const auto& [id, score] : index->rank(text, top_k)) {
+  ChunkIndex unkept;
+  ChunkIndex* const kept = attached_to<ChunkIndex>(self);
+  ChunkIndex& index = kept ? *kept : unkept;
+  index.follow(chunks);
+  for (const auto& [id, score] : index.rank(text, top_k)) {
     if (const auto chunk = chunks.find(id)) found.append(copy_with_score(*chunk, score));
   }
   return found;
@@ -87,12 +90,6 @@ Map score_documents(const Value& query, const Value& documents) {
     scores.set(filed[hit.document].key, hit.score);
   }
   return scores;
-}
-
-Map state_without_index(const Value& self) {
-  Map state = Map::from(builtin("vars")(self));
-  state.pop(kIndexAttribute);
-  return state;
 }
 
 }  // namespace orvalle::rag

@@ -1,7 +1,9 @@
 // Searching the chunks.
 //
-// The map `_chunks` is the truth. The index is a cache of it, kept in the attribute `_index` and
-// brought up to date by the first search after the map has changed, whoever changed it.
+// The map `_chunks` is the truth. The index is a cache of it that belongs to the instance without
+// being one of its attributes. It is made again by the first search after the map, one of its
+// chunks or their class has changed, whoever changed it, and by every search when a chunk is of a
+// kind whose content the cache cannot watch.
 #pragma once
 
 #include "support/containers.hpp"
@@ -13,8 +15,5 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
 
 // The score of each (id, text) pair by its id, best first. Of a repeated id the last text counts.
 Map score_documents(const Value& query, const Value& documents);
-
-// What `copy` and `pickle` take of an instance: everything but the cache.
-Map state_without_index(const Value& self);
 
 }  // namespace orvalle::rag

@@ -14,7 +14,7 @@ def base(tmp_path, caplog):
 
 def fill(directory, files):
     for name, content in files.items():
-        (directory / name).parent.mkdir(exist_ok=True)
+        (directory / name).parent.mkdir(parents=True, exist_ok=True)
         (directory / name).write_bytes(content)
 
 
@@ -102,6 +102,21 @@ def test_only_files_inside_the_knowledge_base_are_read(base, caplog, monkeypatch
         assert rag.add_document("../kb/sub/in.txt") and rag.add_document(f"{base}/sub/in.txt")
         assert rag.add_document("../secret.txt", "only a name")
         assert list(rag._documents.values()) == ["in", "in", "only a name"]
+
+
+def test_a_path_is_found_as_the_system_resolves_it(base, caplog):
+    fill(base.parent, {"kb2/y.md": b"outside", "kb2/inner/z.md": b"linked"})
+    fill(base, {"x.md": b"top", "y.md": b"top", "sub/x.md": b"below", "sub/deeper/-": b""})
+    (base / "up").symlink_to(base / "sub" / "deeper")
+    (base / "out").symlink_to(base.parent / "kb2" / "inner")
+    for path in ["missing/../x.md", "x.md/../x.md", "out/../y.md"]:
+        assert KnowledgeRAG(base).add_document(path) is False
+        assert caplog.messages[-1] == f"File does not exist: {base / path}"
+
+    rag = KnowledgeRAG(base)
+    for path in ["up/../x.md", "out/z.md", "out/../../kb/y.md"]:
+        assert rag.add_document(path)
+    assert list(rag._documents.values()) == ["below", "linked", "top"]
 
 
 def test_replacing_or_removing_a_document_touches_no_other(base, caplog):

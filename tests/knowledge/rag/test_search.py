@@ -1,11 +1,16 @@
 import copy
+import dataclasses
+import gc
 import pickle
 import random
+import types
+import weakref
 
 import pytest
 from sklearn.feature_extraction.text import TfidfVectorizer
 
 from knowledge.rag import KnowledgeChunk, KnowledgeRAG
+from tests.isolated import run_python
 from tests.knowledge.rag import plain
 
 WORDS = [f"w{number}" for number in range(40)] + list("知识库检索") + ["知识", "检索库", "!"]
@@ -112,13 +117,154 @@ def test_hits_are_copies():
     assert rag._chunks[hit.chunk_id].score == 0.0
 
 
-@pytest.mark.parametrize("duplicate", [copy.deepcopy, lambda rag: pickle.loads(pickle.dumps(rag))])
+@pytest.mark.parametrize(
+    "duplicate", [copy.copy, copy.deepcopy, lambda rag: pickle.loads(pickle.dumps(rag))]
+)
 def test_an_index_that_has_been_searched_can_be_copied(duplicate):
     rag = index_of(a="apple", b="pear")
     hits = rag.search("pear")
+    assert list(vars(rag)) == ["kb_dir", "chunk_size", "overlap", "_chunks", "_documents"]
     twin = duplicate(rag)
-    rag._chunks.clear()
+    rag._chunks = {}
     assert (rag.search("pear"), twin.search("pear")) == ([], hits)
+
+
+class Slotted:
+    __slots__ = ("chunk_id", "file_path", "file_name", "content", "chunk_index")
+
+    def __init__(self, chunk):
+        for name in self.__slots__:
+            setattr(self, name, getattr(chunk, name))
+
+
+class Live(types.SimpleNamespace):
+    content = property(lambda self: self.words[0])  # from a list, which no watcher sees
+
+
+def live(chunk):
+    fields = {name: value for name, value in vars(chunk).items() if name != "content"}
+    return Live(**fields, words=[chunk.content])
+
+
+def zebra(chunk):
+    return dataclasses.replace(chunk, content="zebra")
+
+
+def namespace(chunk):
+    return types.SimpleNamespace(**vars(chunk))
+
+
+def reads_zebra(kind):
+    kind.content = property(lambda _: "zebra", lambda *_: None)  # as do the hits, made of it
+
+
+def after_a_failure(rag, chunk):
+    chunk.content = 5
+    with pytest.raises(TypeError):
+        rag.search("apple")
+    chunk.content = "zebra"
+
+
+# What the chunk "a#chunk_0" is made, and how it then comes to read "zebra".
+CHANGES = {
+    "its attribute": (None, lambda rag, chunk: setattr(chunk, "content", "zebra")),
+    "its dict": (None, lambda rag, chunk: vars(chunk).update(content="zebra")),
+    "a new dict": (None, lambda rag, chunk: setattr(chunk, "__dict__", vars(zebra(chunk)))),
+    "a deletion": (None, lambda rag, chunk: delattr(chunk, "content")),
+    "a new chunk": (None, lambda rag, chunk: rag._chunks.update({chunk.chunk_id: zebra(chunk)})),
+    "a new map": (None, lambda rag, chunk: setattr(rag, "_chunks", {chunk.chunk_id: zebra(chunk)})),
+    "a namespace": (namespace, lambda rag, chunk: setattr(chunk, "content", "zebra")),
+    "slots": (Slotted, lambda rag, chunk: setattr(chunk, "content", "zebra")),
+    "a property": (live, lambda rag, chunk: chunk.words.__setitem__(0, "zebra")),
+    "its class": (None, lambda rag, chunk: reads_zebra(type(chunk))),
+    "after a failure": (None, after_a_failure),
+}
+
+
+def assert_fresh(rag, queries):
+    for query in queries:
+        fresh = plain.rank(query, [(key, chunk.content) for key, chunk in rag._chunks.items()])
+        hits = rag.search(query, 10)
+        assert [hit.chunk_id for hit in hits] == [key for key, _ in fresh], query
+        assert [hit.score for hit in hits] == pytest.approx([s for _, s in fresh], abs=1e-12)
+
+
+@pytest.mark.parametrize("kind, change", CHANGES.values(), ids=CHANGES)
+def test_a_search_sees_every_change_of_a_chunk(kind, change, monkeypatch):
+    monkeypatch.setattr(KnowledgeChunk, "content", KnowledgeChunk.content)  # undone after
+    rag = index_of(a="apple tree", b="pear tree", c="plum")
+    if kind:
+        rag._chunks["a#chunk_0"] = kind(rag._chunks["a#chunk_0"])
+    twin = copy.copy(rag)
+    assert paths(rag.search("apple")) + paths(twin.search("apple")) == "abcabc"
+    change(rag, rag._chunks["a#chunk_0"])
+    assert_fresh(rag, ["zebra", "apple", "tree"])
+    assert_fresh(twin, ["zebra", "apple", "tree"])
+
+
+def test_the_cache_goes_with_its_index():
+    class Key(str):
+        pass
+
+    rag, key = index_of(a="apple"), Key("b")
+    rag._chunks[key] = KnowledgeChunk(content="apple")
+    assert len(rag.search("apple")) == 2
+    gone = weakref.ref(key)
+    del rag, key
+    gc.collect()
+    assert gone() is None
+
+
+# Searches, with every watcher of the interpreter taken beforehand, or prints how many it took.
+WATCHERS_PROBE = """
+import sys, _testcapi
+from knowledge.rag import KnowledgeRAG
+
+KINDS = [(_testcapi.add_dict_watcher, _testcapi.clear_dict_watcher),
+         (_testcapi.add_type_watcher, _testcapi.clear_type_watcher)]
+
+def take_all(add):
+    taken = []
+    try:
+        while True:
+            taken.append(add(0))
+    except RuntimeError:
+        return taken
+
+def spare():
+    counts = []
+    for add, clear in KINDS:
+        taken = take_all(add)
+        counts.append(len(taken))
+        for watcher in taken:
+            clear(watcher)
+    return counts
+
+def search():
+    rag = KnowledgeRAG()
+    rag.add_document("a", "apple")
+    rag.add_document("b", "pear")
+    assert [hit.file_path for hit in rag.search("apple")] == ["a", "b"]
+    rag._chunks["a#chunk_0"].content = "zebra"
+    assert [hit.file_path for hit in rag.search("zebra")] == ["a", "b"]
+    assert rag.search("apple") == []
+
+if sys.argv[1] == "none":
+    for add, _ in KINDS:
+        take_all(add)
+    search()
+else:
+    before = spare()
+    for _ in range(3):
+        search()
+    print([was - now for was, now in zip(before, spare())])
+"""
+
+
+@pytest.mark.parametrize("left, printed", [("none", ""), ("some", "[1, 1]\n")])
+def test_a_module_takes_one_watcher_of_a_kind_and_can_do_without(left, printed):
+    result = run_python(WATCHERS_PROBE, left)
+    assert (result.returncode, result.stdout) == (0, printed), result.stderr
 
 
 def test_a_chunk_that_changes_the_index_while_it_is_read_does_no_harm():

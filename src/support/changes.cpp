@@ -1,0 +1,192 @@
+#include "support/changes.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "support/cpython.hpp"
+#include "support/text.hpp"
+
+namespace orvalle {
+
+struct detail::ChangeObserver {
+  bool changed = false;
+  std::vector<const PyObject*> watched;
+  // Kept alive: a type does not tell of its end, and a new one could come to the same address.
+  std::vector<Value> types;
+  const PyObject* plain_type = nullptr;  // the last one found to look `plain_name` up plainly
+  Value plain_name;
+};
+
+namespace {
+
+using Observer = detail::ChangeObserver;
+
+// Who watches what, for the watchers of this shared object. Only the holder of the GIL touches it,
+// and no Python code runs while it does. It is never destroyed: dicts end, and tell of it, until
+// the interpreter itself has gone.
+using Observers = std::unordered_multimap<const PyObject*, Observer*>;
+
+Observers& observers() {
+  static auto* const observers = new Observers;
+  return *observers;
+}
+
+// A changed object is forgotten: its next change can concern nobody who is watching now.
+void tell_of_change(const PyObject* object) noexcept {
+  const auto [first, last] = observers().equal_range(object);
+  for (auto entry = first; entry != last; ++entry) entry->second->changed = true;
+  observers().erase(first, last);
+}
+
+int on_dict_event(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
+  tell_of_change(dict);
+  return 0;
+}
+
+int on_type_change(PyTypeObject* type) {
+  tell_of_change(reinterpret_cast<PyObject*>(type));
+  return 0;
+}
+
+// A watcher's number, or -1 when the interpreter has none to spare.
+int granted(int watcher) {
+  if (watcher < 0) PyErr_Clear();
+  return watcher;
+}
+
+int dict_watcher() {
+  static const int watcher = granted(PyDict_AddWatcher(on_dict_event));
+  return watcher;
+}
+
+int type_watcher() {
+  static const int watcher = granted(PyType_AddWatcher(on_type_change));
+  return watcher;
+}
+
+// Any API failure here means only that the object goes unwatched.
+bool succeeded(int status) {
+  if (status < 0) PyErr_Clear();
+  return status >= 0;
+}
+
+// An object in `watched` that never made it into the table is passed over at the end.
+void observe(Observer& observer, const PyObject* object) {
+  observer.watched.push_back(object);
+  observers().emplace(object, &observer);
+}
+
+void stop_observing(Observer& observer) noexcept {
+  for (const PyObject* object : observer.watched) {
+    const auto [first, last] = observers().equal_range(object);
+    const auto entry =
+        std::find_if(first, last, [&](const auto& e) { return e.second == &observer; });
+    if (entry != last) observers().erase(entry);
+  }
+}
+
+bool watch_dict(Observer& observer, PyObject* dict) {
+  const int watcher = dict_watcher();
+  if (watcher < 0 || !succeeded(PyDict_Watch(watcher, dict))) return false;
+  observe(observer, dict);
+  return true;
+}
+
+// A type tells of a change only while it has a version tag, which it can run out of.
+bool watch_type(Observer& observer, PyTypeObject* type) {
+  const int watcher = type_watcher();
+  PyObject* const object = reinterpret_cast<PyObject*>(type);
+  if (watcher < 0 || !succeeded(PyType_Watch(watcher, object))) return false;
+  if (!PyUnstable_Type_AssignVersionTag(type)) return false;
+  observer.types.push_back(Value::borrow(object));
+  observe(observer, object);
+  return true;
+}
+
+// Whether reading `name` from an instance of `type` gives the entry of the instance's dict when it
+// has one: the lookup is the ordinary one, and what the type holds under the name, if anything,
+// is no data descriptor and can never become one, its class being immutable.
+bool looks_up_plainly(PyTypeObject* type, PyObject* name) {
+  if (type->tp_getattro != PyObject_GenericGetAttr || !type->tp_mro) return false;
+  const Value ancestors = Value::borrow(type->tp_mro);
+  for (Py_ssize_t index = 0; index < PyTuple_GET_SIZE(ancestors.ptr()); ++index) {
+    PyObject* const ancestor = PyTuple_GET_ITEM(ancestors.ptr(), index);
+    PyObject* const namespace_ = PyType_GetDict(reinterpret_cast<PyTypeObject*>(ancestor));
+    if (!namespace_) return false;
+    const Value held = Value::own(namespace_);
+    if (PyObject* const found = PyDict_GetItemWithError(namespace_, name)) {
+      const PyTypeObject* const kind = Py_TYPE(found);
+      return !kind->tp_descr_set && (kind->tp_flags & Py_TPFLAGS_IMMUTABLETYPE);
+    }
+    if (PyErr_Occurred()) cpython::throw_pending();
+  }
+  return true;
+}
+
+bool knows_plain(const Observer& observer, const PyTypeObject* type, const Text& name) {
+  return observer.plain_type == reinterpret_cast<const PyObject*>(type) &&
+         observer.plain_name.same_as(name);
+}
+
+// The attribute, when its lookup rests on nothing but the object's dict and its type, now watched.
+std::optional<Value> watched_attribute(Observer& observer, const Value& object, const Text& name) {
+  PyTypeObject* const type = Py_TYPE(object.ptr());
+  if (!knows_plain(observer, type, name)) {
+    if (!looks_up_plainly(type, name.ptr()) || !watch_type(observer, type)) return std::nullopt;
+    observer.plain_type = reinterpret_cast<PyObject*>(type);
+    observer.plain_name = name;
+  }
+  PyObject* const dict = PyObject_GenericGetDict(object.ptr(), nullptr);
+  if (!dict) {
+    PyErr_Clear();  // it has none
+    return std::nullopt;
+  }
+  const Value held = Value::own(dict);
+  PyObject* const value = PyDict_GetItemWithError(dict, name.ptr());
+  if (!value) {
+    if (PyErr_Occurred()) cpython::throw_pending();
+    return std::nullopt;  // the type decides alone, and not always alike
+  }
+  Value found = Value::borrow(value);
+  if (!watch_dict(observer, dict)) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+ChangeWatch::ChangeWatch() : observer_(std::make_unique<Observer>()) {}
+
+ChangeWatch::~ChangeWatch() {
+  if (observer_) stop_observing(*observer_);
+}
+
+ChangeWatch::ChangeWatch(ChangeWatch&& other) noexcept = default;
+
+ChangeWatch& ChangeWatch::operator=(ChangeWatch&& other) noexcept {
+  if (this != &other) {
+    if (observer_) stop_observing(*observer_);
+    observer_ = std::move(other.observer_);
+  }
+  return *this;
+}
+
+void ChangeWatch::add(const Map& map) {
+  if (changed()) return;
+  if (!PyDict_CheckExact(map.ptr()) || !watch_dict(*observer_, map.ptr())) give_up();
+}
+
+Value ChangeWatch::read_attribute(const Value& object, const Text& name) {
+  if (!changed()) {
+    if (std::optional<Value> value = watched_attribute(*observer_, object, name)) return *value;
+    give_up();
+  }
+  return object.attr(name);
+}
+
+void ChangeWatch::give_up() noexcept {
+  if (observer_) observer_->changed = true;
+}
+
+bool ChangeWatch::changed() const noexcept { return !observer_ || observer_->changed; }
+
+}  // namespace orvalle
