@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "support/task.hpp"
 #include "support/value.hpp"
@@ -27,10 +28,15 @@ struct Parameter {
 
 namespace detail {
 
+// A C++ function with its type erased: `invoke` converts one argument for each of its `arity`
+// parameters, taking them over, and calls the `function` that it was made for.
 struct Callable {
-  std::function<Value(std::span<const Value>)> invoke;
+  Value (*invoke)(const void* function, std::span<Value> arguments);
+  std::shared_ptr<const void> function;
   std::size_t arity;
   bool is_coroutine;
+
+  Value operator()(std::span<Value> arguments) const { return invoke(function.get(), arguments); }
 };
 
 template <class Signature>
@@ -42,14 +48,20 @@ struct Adapter<std::function<Result(Params...)>> {
   static_assert(!kIsCoroutine || (!std::is_reference_v<Params> && ...),
                 "a coroutine outlives its call: take its parameters by value");
 
+  template <class Function>
+  static Value invoke(const void* function, std::span<Value> arguments) {
+    return call(*static_cast<const Function*>(function), arguments,
+                std::index_sequence_for<Params...>());
+  }
+
   template <class Function, std::size_t... I>
-  static Value call(const Function& function, [[maybe_unused]] std::span<const Value> arguments,
+  static Value call(const Function& function, [[maybe_unused]] std::span<Value> arguments,
                     std::index_sequence<I...>) {
     if constexpr (std::is_void_v<Result>) {
-      function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+      function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
       return None;
     } else {
-      return function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+      return function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
     }
   }
 
@@ -57,9 +69,7 @@ struct Adapter<std::function<Result(Params...)>> {
   static Callable wrap(Function function) {
     static_assert(!kIsCoroutine || std::is_pointer_v<Function> || std::is_empty_v<Function>,
                   "a coroutine lambda must not capture");
-    return {[function = std::move(function)](std::span<const Value> arguments) {
-              return call(function, arguments, std::index_sequence_for<Params...>());
-            },
+    return {&invoke<Function>, std::make_shared<const Function>(std::move(function)),
             sizeof...(Params), kIsCoroutine};
   }
 };

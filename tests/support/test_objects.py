@@ -29,6 +29,13 @@ def test_arguments_bind_as_in_python(args, kwargs):
     assert probe.bind(*args, **kwargs) == bind(*args, **kwargs)
 
 
+def test_a_function_of_many_parameters_binds_each():
+    assert probe.wide(*range(7)) == (*range(7), "h")
+    assert probe.wide(*range(6), h="x", g=6) == (*range(7), "x")
+    with pytest.raises(TypeError, match="expected str, not int"):
+        probe.wide(*range(8))
+
+
 @pytest.mark.parametrize(
     "args, kwargs, complaint",
     [

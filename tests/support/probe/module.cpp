@@ -108,6 +108,11 @@ Value call_as_cpp(const Value& target, const Value& keywords) {
 
 Value repeat_keyword(const Value& target) { return target("a"_a = 1, 2, "a"_a = 3); }
 
+// More parameters than a call keeps on the stack.
+Value wide(Value a, Value b, Value c, Value d, Value e, Value f, Value g, Text h) {
+  return tuple_of(a, b, c, d, e, f, g, h);
+}
+
 Value typed(const Text& text, std::int64_t count, std::optional<double> ratio) {
   return tuple_of(text, count, ratio);
 }
@@ -171,6 +176,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("bind", &bind, "a"_a, "b"_a = 2, "*rest"_a, "c"_a = None, "**keywords"_a);
   m.def("call_as_cpp", &call_as_cpp, "target"_a, "keywords"_a = None);
   m.def("repeat_keyword", &repeat_keyword, "target"_a);
+  m.def("wide", &wide, "a"_a, "b"_a, "c"_a, "d"_a, "e"_a, "f"_a, "g"_a, "h"_a = "h");
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
