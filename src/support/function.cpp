@@ -46,7 +46,8 @@ PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, Py
   return slot([&] {
     const Definition& function = *function_of(self).definition;
     const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
-    const RecursionGuard depth;
+    std::optional<RecursionGuard> depth;
+    if (function.callable.may_recurse) depth.emplace();
     const BoundArguments bound(function.callable.arity);
     function.signature.bind({arguments, count}, names ? Value::borrow(names) : None,
                             bound.values());

@@ -35,6 +35,9 @@ struct Callable {
   std::shared_ptr<const void> function;
   std::size_t arity;
   bool is_coroutine;
+  // Whether a call can run code that may call it again: the function's body, or a conversion that
+  // asks the argument (bool, numbers, vectors). A coroutine's body waits for its first step.
+  bool may_recurse;
 
   Value operator()(std::span<Value> arguments) const { return invoke(function.get(), arguments); }
 };
@@ -45,6 +48,8 @@ struct Adapter;
 template <class Result, class... Params>
 struct Adapter<std::function<Result(Params...)>> {
   static constexpr bool kIsCoroutine = is_a<Result, Task>;
+  static constexpr bool kMayRecurse =
+      !kIsCoroutine || !(std::derived_from<std::remove_cvref_t<Params>, Value> && ...);
   static_assert(!kIsCoroutine || (!std::is_reference_v<Params> && ...),
                 "a coroutine outlives its call: take its parameters by value");
 
@@ -70,7 +75,7 @@ struct Adapter<std::function<Result(Params...)>> {
     static_assert(!kIsCoroutine || std::is_pointer_v<Function> || std::is_empty_v<Function>,
                   "a coroutine lambda must not capture");
     return {&invoke<Function>, std::make_shared<const Function>(std::move(function)),
-            sizeof...(Params), kIsCoroutine};
+            sizeof...(Params), kIsCoroutine, kMayRecurse};
   }
 };
 

@@ -135,6 +135,14 @@ def test_cyclic_data_raises():
         probe.depth_of(cycle)
 
 
+def test_a_conversion_that_calls_the_function_again_raises():
+    class Endless:
+        __index__ = probe.count_up  # a coroutine function whose parameter is an integer
+
+    with pytest.raises(RecursionError):
+        probe.count_up(Endless())
+
+
 def test_the_host_exits_cleanly_while_daemon_threads_are_in_native_code():
     code = """
         import threading, time, support_probe
