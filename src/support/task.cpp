@@ -1,6 +1,7 @@
 // The Python side of Task: a type that follows the coroutine protocol and drives a chain of frames.
 #include "support/task.hpp"
 
+#include <atomic>
 #include <memory>
 
 #include "support/cpython.hpp"
@@ -291,9 +292,10 @@ void destroy(PyObject* self) {
 }
 
 // A coroutine can hold another, and that the next: the interpreter's trashcan frees such a chain
-// piece by piece instead of by recursion.
+// piece by piece instead of by recursion. A finished one holds none.
 void deallocate(PyObject* self) {
   PyObject_GC_UnTrack(self);
+  if (driver_of(self).finished()) return destroy(self);
   Py_TRASHCAN_BEGIN(self, deallocate);
   destroy(self);
   Py_TRASHCAN_END;
@@ -360,7 +362,42 @@ Value await_iterator(const Value& awaitable) {
   return iterator;
 }
 
+// Freed frames, one for each size class, kept for the next frame of that class. Frames can be made
+// and freed on any thread, so each place is taken and filled atomically; what they hold at exit is
+// left to the process.
+class FrameCache {
+ public:
+  static void* take(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    if (void* frame = spare_[index(size)].exchange(nullptr, std::memory_order_acquire))
+      return frame;
+    return ::operator new(rounded(size));
+  }
+
+  static void give(void* frame, std::size_t size) noexcept {
+    if (size > kLargest) return ::operator delete(frame, size);
+    void* empty = nullptr;
+    if (spare_[index(size)].compare_exchange_strong(empty, frame, std::memory_order_release))
+      return;
+    ::operator delete(frame, rounded(size));
+  }
+
+ private:
+  static constexpr std::size_t kStep = 64;
+  static constexpr std::size_t kLargest = 1024;
+
+  static std::size_t index(std::size_t size) noexcept { return (size - 1) / kStep; }
+  static std::size_t rounded(std::size_t size) noexcept { return (index(size) + 1) * kStep; }
+
+  static inline constinit std::array<std::atomic<void*>, kLargest / kStep> spare_{};
+};
+
 }  // namespace
+
+void* PromiseBase::operator new(std::size_t size) { return FrameCache::take(size); }
+void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
+  FrameCache::give(frame, size);
+}
 
 PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
