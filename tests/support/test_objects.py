@@ -128,6 +128,11 @@ def test_handlers_catch_what_python_would(error, handlers):
     assert probe.handlers_for(fail) == handlers
 
 
+def test_a_text_from_a_reused_address_has_its_new_contents():
+    texts = ["abc", "ab", "abcd", "abd", "", "abc", "潮汐", "abc"]
+    assert probe.texts_at_one_address(texts) == texts
+
+
 def test_cyclic_data_raises():
     cycle = []
     cycle.append(cycle)

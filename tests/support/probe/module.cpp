@@ -124,6 +124,19 @@ Value text_facts(const Text& text, std::int64_t cut) {
   return tuple_of(text.size(), text.head(cut), text.slice(cut), copy.build(), Text(text.utf8()));
 }
 
+// Texts made in turn from one buffer, as a caller may pass one address with new contents.
+List texts_at_one_address(const List& texts) {
+  static char buffer[64];
+  List made;
+  for (const Value& text : texts) {
+    const std::string utf8 = text.as<Text>().utf8();
+    utf8.copy(buffer, sizeof buffer - 1);
+    buffer[std::min(utf8.size(), sizeof buffer - 1)] = '\0';
+    made.append(Value(static_cast<const char*>(buffer)));
+  }
+  return made;
+}
+
 std::size_t depth_of(const Value& value) {
   const RecursionGuard guard;
   return value.is<List>() && value ? 1 + depth_of(value[0]) : 0;
@@ -177,6 +190,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("call_as_cpp", &call_as_cpp, "target"_a, "keywords"_a = None);
   m.def("repeat_keyword", &repeat_keyword, "target"_a);
   m.def("wide", &wide, "a"_a, "b"_a, "c"_a, "d"_a, "e"_a, "f"_a, "g"_a, "h"_a = "h");
+  m.def("texts_at_one_address", &texts_at_one_address, "texts"_a);
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
