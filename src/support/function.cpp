@@ -30,14 +30,16 @@ FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionO
 // The values of a call's parameters, on the stack for a function of a few.
 class BoundArguments {
  public:
-  explicit BoundArguments(std::size_t count) {
-    if (count > few_.size()) many_.resize(count);
-    values_ = count > few_.size() ? std::span(many_) : std::span(few_).first(count);
-  }
-  std::span<Value> values() const noexcept { return values_; }
+  explicit BoundArguments(std::size_t count)
+      : many_(count > kFew ? count : 0),
+        values_(count > kFew ? std::span(many_) : std::span(few_).first(count)) {}
+
+  std::span<Value> values() noexcept { return values_; }
 
  private:
-  std::array<Value, 6> few_;
+  static constexpr std::size_t kFew = 6;
+
+  std::array<Value, kFew> few_;
   std::vector<Value> many_;
   std::span<Value> values_;
 };
@@ -48,7 +50,7 @@ PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, Py
     const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
     std::optional<RecursionGuard> depth;
     if (function.callable.may_recurse) depth.emplace();
-    const BoundArguments bound(function.callable.arity);
+    BoundArguments bound(function.callable.arity);
     function.signature.bind({arguments, count}, names ? Value::borrow(names) : None,
                             bound.values());
     Value result = function.callable(bound.values());

@@ -369,17 +369,16 @@ class FrameCache {
  public:
   static void* take(std::size_t size) {
     if (size > kLargest) return ::operator new(size);
-    if (void* frame = spare_[index(size)].exchange(nullptr, std::memory_order_acquire))
-      return frame;
-    return ::operator new(rounded(size));
+    void* const frame = spare_[index(size)].exchange(nullptr, std::memory_order_acquire);
+    return frame ? frame : ::operator new(rounded(size));
   }
 
   static void give(void* frame, std::size_t size) noexcept {
     if (size > kLargest) return ::operator delete(frame, size);
     void* empty = nullptr;
-    if (spare_[index(size)].compare_exchange_strong(empty, frame, std::memory_order_release))
-      return;
-    ::operator delete(frame, rounded(size));
+    if (!spare_[index(size)].compare_exchange_strong(empty, frame, std::memory_order_release)) {
+      ::operator delete(frame, rounded(size));
+    }
   }
 
  private:

@@ -229,10 +229,10 @@ def test_a_cycle_through_the_awaited_object_is_collected():
     pause = Pause()
     pause.owner = probe.nested(pause, 1, [])
     pause.owner.send(None)
-    alive = weakref.ref(pause)
+    alive, owner = weakref.ref(pause), weakref.ref(pause.owner)
     del pause
     gc.collect()
-    assert alive() is None
+    assert alive() is None and owner() is None
 
 
 def test_a_long_chain_of_coroutines_is_freed_without_recursion():
