@@ -27,13 +27,33 @@ struct FunctionObject {
 
 FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionObject*>(self); }
 
+// The values of a call's parameters, on the stack for a function of a few.
+class BoundArguments {
+ public:
+  explicit BoundArguments(std::size_t count)
+      : many_(count > kFew ? count : 0),
+        values_(count > kFew ? std::span(many_) : std::span(few_).first(count)) {}
+
+  std::span<Value> values() noexcept { return values_; }
+
+ private:
+  static constexpr std::size_t kFew = 6;
+
+  std::array<Value, kFew> few_;
+  std::vector<Value> many_;
+  std::span<Value> values_;
+};
+
 PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, PyObject* names) {
   return slot([&] {
     const Definition& function = *function_of(self).definition;
     const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
-    const RecursionGuard depth;
-    Value result = function.callable.invoke(
-        function.signature.bind({arguments, count}, names ? Value::borrow(names) : None));
+    std::optional<RecursionGuard> depth;
+    if (function.callable.may_recurse) depth.emplace();
+    BoundArguments bound(function.callable.arity);
+    function.signature.bind({arguments, count}, names ? Value::borrow(names) : None,
+                            bound.values());
+    Value result = function.callable(bound.values());
     if (function.callable.is_coroutine) name_coroutine(result, function.qualified_name);
     return result;
   });

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "support/task.hpp"
 #include "support/value.hpp"
@@ -30,11 +31,19 @@ namespace detail {
 // A plain C++ function, told apart from every other by its address.
 using Identity = void (*)();
 
+// A C++ function with its type erased: `invoke` converts one argument for each of its `arity`
+// parameters, taking them over, and calls the `function` that it was made for.
 struct Callable {
-  std::function<Value(std::span<const Value>)> invoke;
+  Value (*invoke)(const void* function, std::span<Value> arguments);
+  std::shared_ptr<const void> function;
   std::size_t arity;
   bool is_coroutine;
+  // Whether a call can run code that may call it again: the function's body, or a conversion that
+  // asks the argument (bool, numbers, vectors). A coroutine's body waits for its first step.
+  bool may_recurse;
   Identity identity;  // null for a lambda
+
+  Value operator()(std::span<Value> arguments) const { return invoke(function.get(), arguments); }
 };
 
 template <class Signature>
@@ -43,17 +52,25 @@ struct Adapter;
 template <class Result, class... Params>
 struct Adapter<std::function<Result(Params...)>> {
   static constexpr bool kIsCoroutine = is_a<Result, Task>;
+  static constexpr bool kMayRecurse =
+      !kIsCoroutine || !(std::derived_from<std::remove_cvref_t<Params>, Value> && ...);
   static_assert(!kIsCoroutine || (!std::is_reference_v<Params> && ...),
                 "a coroutine outlives its call: take its parameters by value");
 
+  template <class Function>
+  static Value invoke(const void* function, std::span<Value> arguments) {
+    return call(*static_cast<const Function*>(function), arguments,
+                std::index_sequence_for<Params...>());
+  }
+
   template <class Function, std::size_t... I>
-  static Value call(const Function& function, [[maybe_unused]] std::span<const Value> arguments,
+  static Value call(const Function& function, [[maybe_unused]] std::span<Value> arguments,
                     std::index_sequence<I...>) {
     if constexpr (std::is_void_v<Result>) {
-      function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+      function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
       return None;
     } else {
-      return function(arguments[I].template as<std::remove_cvref_t<Params>>()...);
+      return function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
     }
   }
 
@@ -63,10 +80,8 @@ struct Adapter<std::function<Result(Params...)>> {
                   "a coroutine lambda must not capture");
     Identity identity = nullptr;
     if constexpr (std::is_pointer_v<Function>) identity = reinterpret_cast<Identity>(function);
-    return {[function = std::move(function)](std::span<const Value> arguments) {
-              return call(function, arguments, std::index_sequence_for<Params...>());
-            },
-            sizeof...(Params), kIsCoroutine, identity};
+    return {&invoke<Function>, std::make_shared<const Function>(std::move(function)),
+            sizeof...(Params), kIsCoroutine, kMayRecurse, identity};
   }
 };
 

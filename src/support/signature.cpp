@@ -25,14 +25,13 @@ Signature::Signature(Text function_name, const std::vector<Parameter>& declared)
       std::ranges::all_of(slots_, [](const Slot& slot) { return slot.kind == Kind::plain; });
 }
 
-std::vector<Value> Signature::bind(std::span<PyObject* const> arguments,
-                                   const Value& keyword_names) const {
+void Signature::bind(std::span<PyObject* const> arguments, const Value& keyword_names,
+                     std::span<Value> values) const {
   const std::size_t keyword_count = keyword_names.is_none() ? 0 : keyword_names.size();
   if (keyword_count == 0 && arguments.size() == slots_.size() && all_plain_) {
-    std::vector<Value> values;  // the common call: one value for each parameter, in order
-    values.reserve(arguments.size());
-    for (PyObject* argument : arguments) values.push_back(Value::borrow(argument));
-    return values;
+    // the common call: one value for each parameter, in order
+    std::ranges::transform(arguments, values.begin(), Value::borrow);
+    return;
   }
   Bound bound(slots_.size());
   if (!slots_.empty() && slots_.back().kind == Kind::keywords) bound.back().emplace(Map());
@@ -43,13 +42,10 @@ std::vector<Value> Signature::bind(std::span<PyObject* const> arguments,
     bind_keyword(keyword_names[i], Value::borrow(keywords[i]), bound);
   }
 
-  std::vector<Value> values;
-  values.reserve(slots_.size());
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (!bound[i] && !slots_[i].fallback) reject_missing(bound);
-    values.push_back(bound[i] ? std::move(*bound[i]) : Value(*slots_[i].fallback));
+    values[i] = bound[i] ? std::move(*bound[i]) : *slots_[i].fallback;
   }
-  return values;
 }
 
 void Signature::bind_positional(std::span<PyObject* const> arguments, Bound& bound) const {

@@ -12,9 +12,10 @@ class Signature {
 
   std::size_t size() const noexcept { return slots_.size(); }
 
-  // One value for each parameter, or TypeError. `keyword_names` is a tuple that names the trailing
-  // `arguments`, or None.
-  std::vector<Value> bind(std::span<PyObject* const> arguments, const Value& keyword_names) const;
+  // Fills `values`, one for each parameter, or throws TypeError. `keyword_names` is a tuple that
+  // names the trailing `arguments`, or None.
+  void bind(std::span<PyObject* const> arguments, const Value& keyword_names,
+            std::span<Value> values) const;
 
   Value to_python() const;  // an inspect.Signature
 

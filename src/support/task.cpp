@@ -1,6 +1,7 @@
 // The Python side of Task: a type that follows the coroutine protocol and drives a chain of frames.
 #include "support/task.hpp"
 
+#include <atomic>
 #include <memory>
 
 #include "support/cpython.hpp"
@@ -98,7 +99,9 @@ class Driver {
     throw RuntimeError("coroutine ignored GeneratorExit");
   }
 
-  Value name = "coroutine";
+  // The qualified name of the function that made it.
+  Text name() const { return name_.is_none() ? Text("coroutine") : name_.as<Text>(); }
+  void set_name(Value name) { name_ = std::move(name); }
 
  private:
   enum class State { fresh, running, suspended, finished };
@@ -147,29 +150,41 @@ class Driver {
   }
 
   State state_ = State::fresh;
+  Value name_;  // None for a Task that no function made
   Chain chain_;
   std::optional<Task<Value>> task_;
 };
 
 struct CoroutineObject {
   PyObject_HEAD
+  PyObject* weak_references;  // null until the first weakref.ref, as nearly always
   Driver driver;
 };
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
 
-// The iterator protocol reports a return as StopIteration. It is built here because the interpreter
-// would take a returned tuple for the exception's argument list.
-PyObject* yield_or_stop(const Step& step) {
-  if (!step.finished) return Value(step.value).release();
-  PyErr_SetRaisedException(builtin_type(PyExc_StopIteration)(step.value).release());
+// How a call of the iterator protocol reports a return.
+enum class Ending {
+  stop_iteration,  // always as StopIteration(value)
+  quiet_none,      // a return of None as an end without an exception, which `await` and next() read
+                   // as StopIteration(None): that spares making one for every call that gives None
+};
+
+// The StopIteration is built with the value as its one argument: PyErr_SetObject would take a tuple
+// for the argument list, and raise an exception instance itself.
+PyObject* yield_or_stop(Step step, Ending ending) {
+  if (!step.finished) return std::move(step.value).release();
+  if (step.value.is_none() && ending == Ending::quiet_none) return nullptr;
+  if (PyObject* stop = PyObject_CallOneArg(PyExc_StopIteration, step.value.ptr())) {
+    PyErr_SetRaisedException(stop);
+  }
   return nullptr;
 }
 
 template <class Advance>
-PyObject* step_slot(Advance advance) {
+PyObject* step_slot(Advance advance, Ending ending = Ending::stop_iteration) {
   try {
-    return yield_or_stop(advance());
+    return yield_or_stop(advance(), ending);
   } catch (...) {
     cpython::set_pending();
     return nullptr;
@@ -198,7 +213,10 @@ PyObject* send_method(PyObject* self, PyObject* sent) {
   return step_slot([&] { return driver_of(self).send(Value::borrow(sent)); });
 }
 
-PyObject* next_method(PyObject* self) { return send_method(self, Py_None); }
+// What Python's `await` calls to resume the coroutine with None; asyncio's tasks call am_send.
+PyObject* next_method(PyObject* self) {
+  return step_slot([&] { return driver_of(self).send(None); }, Ending::quiet_none);
+}
 
 // throw(exception), throw(type) or throw(type, value[, traceback])
 PyObject* throw_method(PyObject* self, PyObject* arguments) {
@@ -225,12 +243,17 @@ PyObject* close_method(PyObject* self, PyObject*) {
   });
 }
 
-PyObject* get_name(PyObject* self, void*) { return Value(driver_of(self).name).release(); }
+PyObject* get_name(PyObject* self, void*) {
+  return slot([&] { return driver_of(self).name(); });
+}
 PyObject* get_running(PyObject* self, void*) { return PyBool_FromLong(driver_of(self).running()); }
 PyObject* get_awaited(PyObject* self, void*) { return Value(driver_of(self).awaited()).release(); }
 
 PyObject* repr(PyObject* self) {
-  return PyUnicode_FromFormat("<coroutine object %S at %p>", driver_of(self).name.ptr(), self);
+  return slot([&] {
+    const Text name = driver_of(self).name();
+    return Value::own(PyUnicode_FromFormat("<coroutine object %S at %p>", name.ptr(), self));
+  });
 }
 
 // A dropped coroutine is closed, so that its handlers and destructors run.
@@ -241,7 +264,7 @@ void finalize(PyObject* self) {
   run_cleanup([&] {
     if (driver.fresh()) {
       cpython::check(PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "coroutine '%S' was never awaited",
-                                      driver.name.ptr()));
+                                      driver.name().ptr()));
     }
     driver.close();
   });
@@ -261,7 +284,7 @@ void destroy(PyObject* self) {
     if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
     PyObject_GC_UnTrack(self);
   }
-  PyObject_ClearWeakRefs(self);
+  if (reinterpret_cast<CoroutineObject*>(self)->weak_references) PyObject_ClearWeakRefs(self);
   PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
   type->tp_free(self);
@@ -269,9 +292,10 @@ void destroy(PyObject* self) {
 }
 
 // A coroutine can hold another, and that the next: the interpreter's trashcan frees such a chain
-// piece by piece instead of by recursion.
+// piece by piece instead of by recursion. A finished one holds none.
 void deallocate(PyObject* self) {
   PyObject_GC_UnTrack(self);
+  if (driver_of(self).finished()) return destroy(self);
   Py_TRASHCAN_BEGIN(self, deallocate);
   destroy(self);
   Py_TRASHCAN_END;
@@ -291,6 +315,11 @@ PyTypeObject* coroutine_type() {
       {"cr_await", get_awaited, nullptr, nullptr, nullptr},
       {},
   };
+  static PyMemberDef members[] = {
+      {"__weaklistoffset__", Py_T_PYSSIZET, offsetof(CoroutineObject, weak_references), Py_READONLY,
+       nullptr},
+      {},
+  };
   static PyType_Slot slots[] = {
       {Py_am_await, slot_pointer(am_await)},
       {Py_am_send, slot_pointer(am_send)},
@@ -301,12 +330,13 @@ PyTypeObject* coroutine_type() {
       {Py_tp_traverse, slot_pointer(traverse)},
       {Py_tp_dealloc, slot_pointer(deallocate)},
       {Py_tp_methods, methods},
+      {Py_tp_members, members},
       {Py_tp_getset, properties},
       {},
   };
   static PyType_Spec spec = {"orvalle.coroutine", sizeof(CoroutineObject), 0,
-                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_MANAGED_WEAKREF |
-                                 Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_IMMUTABLETYPE |
+                                 Py_TPFLAGS_DISALLOW_INSTANTIATION,
                              slots};
   static PyTypeObject* type = nullptr;
   return cpython::type_of(spec, type);
@@ -332,7 +362,41 @@ Value await_iterator(const Value& awaitable) {
   return iterator;
 }
 
+// Freed frames, one for each size class, kept for the next frame of that class. Frames can be made
+// and freed on any thread, so each place is taken and filled atomically; what they hold at exit is
+// left to the process.
+class FrameCache {
+ public:
+  static void* take(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    void* const frame = spare_[index(size)].exchange(nullptr, std::memory_order_acquire);
+    return frame ? frame : ::operator new(rounded(size));
+  }
+
+  static void give(void* frame, std::size_t size) noexcept {
+    if (size > kLargest) return ::operator delete(frame, size);
+    void* empty = nullptr;
+    if (!spare_[index(size)].compare_exchange_strong(empty, frame, std::memory_order_release)) {
+      ::operator delete(frame, rounded(size));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kStep = 64;
+  static constexpr std::size_t kLargest = 1024;
+
+  static std::size_t index(std::size_t size) noexcept { return (size - 1) / kStep; }
+  static std::size_t rounded(std::size_t size) noexcept { return (index(size) + 1) * kStep; }
+
+  static inline constinit std::array<std::atomic<void*>, kLargest / kStep> spare_{};
+};
+
 }  // namespace
+
+void* PromiseBase::operator new(std::size_t size) { return FrameCache::take(size); }
+void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
+  FrameCache::give(frame, size);
+}
 
 PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
@@ -375,13 +439,14 @@ void PromiseBase::unhandled_exception() noexcept {
 Value make_coroutine(Task<Value> task) {
   CoroutineObject* const object = PyObject_GC_New(CoroutineObject, coroutine_type());
   if (!object) throw_pending();
+  object->weak_references = nullptr;
   std::construct_at(&object->driver, std::move(task));
   PyObject_GC_Track(object);
   return Value::own(&object->ob_base);
 }
 
 void name_coroutine(const Value& coroutine, const Value& qualified_name) {
-  driver_of(coroutine.ptr()).name = qualified_name;
+  driver_of(coroutine.ptr()).set_name(qualified_name);
 }
 
 }  // namespace orvalle::detail

@@ -59,6 +59,11 @@ class TaskAwaiter;
 
 class PromiseBase {
  public:
+  // A frame comes from the few that were freed last, when one of its size is among them: most
+  // calls free a frame and soon make another of the same kind.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* frame, std::size_t size) noexcept;
+
   std::suspend_always initial_suspend() const noexcept { return {}; }
   std::suspend_always final_suspend() const noexcept {
     chain->next = parent;

@@ -31,11 +31,12 @@ Value cached_text(const char* utf8) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8));
   PyObject*& slot = slots[address * 0x9E3779B97F4A7C15 >> (64 - kSlotBits)];
   if (slot) {
+    // The cached text is ASCII without a NUL, so the walk stops at the end of a shorter `utf8`.
     const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot));
-    const auto* cached = static_cast<const char*>(PyUnicode_DATA(slot));  // ASCII, without a NUL
-    if (std::strncmp(utf8, cached, length) == 0 && utf8[length] == '\0') {
-      return Value::borrow(slot);
-    }
+    const auto* cached = static_cast<const char*>(PyUnicode_DATA(slot));
+    std::size_t same = 0;
+    while (same < length && utf8[same] == cached[same]) ++same;
+    if (same == length && utf8[length] == '\0') return Value::borrow(slot);
   }
   const std::string_view wanted(utf8);
   PyObject* text = decode(wanted).release();

@@ -101,7 +101,9 @@ class Value {
   // bool (by truth), an integer type (saturating, like a slice bound), double, or an optional or a
   // vector of these.
   template <class T>
-  T as() const;
+  T as() const&;
+  template <class T>
+  T as() &&;  // the same, but a Value or a class derived from it takes over this reference
 
   Value or_else(const Value& fallback) const { return *this ? *this : fallback; }
 
@@ -272,7 +274,7 @@ Value::Value(const std::vector<T>& items)
     : Value(new_list(std::vector<Value>(items.begin(), items.end()))) {}
 
 template <class T>
-T Value::as() const {
+T Value::as() const& {
   if constexpr (std::same_as<T, Value>) {
     return *this;
   } else if constexpr (std::same_as<T, bool>) {
@@ -292,6 +294,18 @@ T Value::as() const {
   } else {
     if (!T::accepts(*this)) reject(T::kTypeName);
     return T(Unchecked{}, *this);
+  }
+}
+
+template <class T>
+T Value::as() && {
+  if constexpr (std::same_as<T, Value>) {
+    return std::move(*this);
+  } else if constexpr (std::derived_from<T, Value>) {
+    if (!T::accepts(*this)) reject(T::kTypeName);
+    return T(Unchecked{}, std::move(*this));
+  } else {
+    return std::as_const(*this).template as<T>();
   }
 }
 

@@ -29,6 +29,13 @@ def test_arguments_bind_as_in_python(args, kwargs):
     assert probe.bind(*args, **kwargs) == bind(*args, **kwargs)
 
 
+def test_a_function_of_many_parameters_binds_each():
+    assert probe.wide(*range(7)) == (*range(7), "h")
+    assert probe.wide(*range(6), h="x", g=6) == (*range(7), "x")
+    with pytest.raises(TypeError, match="expected str, not int"):
+        probe.wide(*range(8))
+
+
 @pytest.mark.parametrize(
     "args, kwargs, complaint",
     [
@@ -121,11 +128,24 @@ def test_handlers_catch_what_python_would(error, handlers):
     assert probe.handlers_for(fail) == handlers
 
 
+def test_a_text_from_a_reused_address_has_its_new_contents():
+    texts = ["abc", "ab", "abcd", "abd", "", "abc", "潮汐", "abc"]
+    assert probe.texts_at_one_address(texts) == texts
+
+
 def test_cyclic_data_raises():
     cycle = []
     cycle.append(cycle)
     with pytest.raises(RecursionError):
         probe.depth_of(cycle)
+
+
+def test_a_conversion_that_calls_the_function_again_raises():
+    class Endless:
+        __index__ = probe.count_up  # a coroutine function whose parameter is an integer
+
+    with pytest.raises(RecursionError):
+        probe.count_up(Endless())
 
 
 def test_the_host_exits_cleanly_while_daemon_threads_are_in_native_code():

@@ -36,9 +36,10 @@ async def fail(error):
 async def test_any_result_comes_back_as_it_is(value):
     assert await probe.echo(value) is value
     assert await probe.nested(asyncio.sleep(0, value), 2, []) is value
-    with pytest.raises(StopIteration) as stop:
-        probe.echo(value).send(None)
-    assert stop.value.value is value
+    for step in (lambda coroutine: coroutine.send(None), lambda coroutine: next(coroutine)):
+        with pytest.raises(StopIteration) as stop:
+            step(probe.echo(value).__await__())
+        assert stop.value.value is value
 
 
 async def test_a_coroutine_awaited_by_another_counts_as_awaited():
@@ -228,10 +229,10 @@ def test_a_cycle_through_the_awaited_object_is_collected():
     pause = Pause()
     pause.owner = probe.nested(pause, 1, [])
     pause.owner.send(None)
-    alive = weakref.ref(pause)
+    alive, owner = weakref.ref(pause), weakref.ref(pause.owner)
     del pause
     gc.collect()
-    assert alive() is None
+    assert alive() is None and owner() is None
 
 
 def test_a_long_chain_of_coroutines_is_freed_without_recursion():

@@ -108,6 +108,11 @@ Value call_as_cpp(const Value& target, const Value& keywords) {
 
 Value repeat_keyword(const Value& target) { return target("a"_a = 1, 2, "a"_a = 3); }
 
+// More parameters than a call keeps on the stack.
+Value wide(Value a, Value b, Value c, Value d, Value e, Value f, Value g, Text h) {
+  return tuple_of(a, b, c, d, e, f, g, h);
+}
+
 Value typed(const Text& text, std::int64_t count, std::optional<double> ratio) {
   return tuple_of(text, count, ratio);
 }
@@ -117,6 +122,19 @@ Value text_facts(const Text& text, std::int64_t cut) {
   const CodePoints points = text.code_points();
   for (std::size_t i = 0; i < points.size(); ++i) copy += points[i];
   return tuple_of(text.size(), text.head(cut), text.slice(cut), copy.build(), Text(text.utf8()));
+}
+
+// Texts made in turn from one buffer, as a caller may pass one address with new contents.
+List texts_at_one_address(const List& texts) {
+  static char buffer[64];
+  List made;
+  for (const Value& text : texts) {
+    const std::string utf8 = text.as<Text>().utf8();
+    utf8.copy(buffer, sizeof buffer - 1);
+    buffer[std::min(utf8.size(), sizeof buffer - 1)] = '\0';
+    made.append(Value(static_cast<const char*>(buffer)));
+  }
+  return made;
 }
 
 std::size_t depth_of(const Value& value) {
@@ -173,6 +191,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("bind", &bind, "a"_a, "b"_a = 2, "*rest"_a, "c"_a = None, "**keywords"_a);
   m.def("call_as_cpp", &call_as_cpp, "target"_a, "keywords"_a = None);
   m.def("repeat_keyword", &repeat_keyword, "target"_a);
+  m.def("wide", &wide, "a"_a, "b"_a, "c"_a, "d"_a, "e"_a, "f"_a, "g"_a, "h"_a = "h");
+  m.def("texts_at_one_address", &texts_at_one_address, "texts"_a);
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
