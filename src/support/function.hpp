@@ -81,7 +81,8 @@ struct Adapter<std::function<Result(Params...)>> {
     Identity identity = nullptr;
     if constexpr (std::is_pointer_v<Function>) identity = reinterpret_cast<Identity>(function);
     return {&invoke<Function>, std::make_shared<const Function>(std::move(function)),
-            sizeof...(Params), kIsCoroutine, kMayRecurse, identity};
+            sizeof...(Params), kIsCoroutine,
+            kMayRecurse,       identity};
   }
 };
 

@@ -163,6 +163,31 @@ struct CoroutineObject {
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
 
+// The memory of the last coroutine object freed, kept for the next one: nearly every coroutine is
+// made, awaited to its end and freed before the next is made. Only the holder of the GIL touches
+// it, and what it holds at exit is left to the process.
+class SpareObject {
+ public:
+  static CoroutineObject* take(PyTypeObject* type) {
+    CoroutineObject* const object = std::exchange(spare_, nullptr);
+    if (!object) return PyObject_GC_New(CoroutineObject, type);
+    PyObject_Init(&object->ob_base, type);  // the type, its reference and a count of one
+    return object;
+  }
+
+  // Whether it keeps the memory of `self`, whose contents are gone and which the collector no
+  // longer tracks. One that was finalised keeps that mark in its collector header, which a new
+  // object must not inherit.
+  static bool keep(PyObject* self) noexcept {
+    if (spare_ || PyObject_GC_IsFinalized(self)) return false;
+    spare_ = reinterpret_cast<CoroutineObject*>(self);
+    return true;
+  }
+
+ private:
+  static inline constinit CoroutineObject* spare_ = nullptr;
+};
+
 // How a call of the iterator protocol reports a return.
 enum class Ending {
   stop_iteration,  // always as StopIteration(value)
@@ -170,14 +195,23 @@ enum class Ending {
                    // as StopIteration(None): that spares making one for every call that gives None
 };
 
-// The StopIteration is built with the value as its one argument: PyErr_SetObject would take a tuple
-// for the argument list, and raise an exception instance itself.
+// StopIteration(value), as its constructor makes it but without a call that parses arguments. The
+// value is its one argument: PyErr_SetObject would take a tuple for the argument list, and raise an
+// exception instance itself.
+PyObject* new_stop_iteration(PyObject* value) {
+  PyObject* const arguments = PyTuple_Pack(1, value);
+  if (!arguments) return nullptr;
+  PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(PyExc_StopIteration);
+  PyObject* const stop = type->tp_new(type, arguments, nullptr);
+  Py_DECREF(arguments);
+  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = Py_NewRef(value);
+  return stop;
+}
+
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
   if (step.value.is_none() && ending == Ending::quiet_none) return nullptr;
-  if (PyObject* stop = PyObject_CallOneArg(PyExc_StopIteration, step.value.ptr())) {
-    PyErr_SetRaisedException(stop);
-  }
+  if (PyObject* stop = new_stop_iteration(step.value.ptr())) PyErr_SetRaisedException(stop);
   return nullptr;
 }
 
@@ -287,7 +321,7 @@ void destroy(PyObject* self) {
   if (reinterpret_cast<CoroutineObject*>(self)->weak_references) PyObject_ClearWeakRefs(self);
   PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
-  type->tp_free(self);
+  if (!SpareObject::keep(self)) type->tp_free(self);
   Py_DECREF(type);
 }
 
@@ -437,7 +471,7 @@ void PromiseBase::unhandled_exception() noexcept {
 }
 
 Value make_coroutine(Task<Value> task) {
-  CoroutineObject* const object = PyObject_GC_New(CoroutineObject, coroutine_type());
+  CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
   std::construct_at(&object->driver, std::move(task));

@@ -6,6 +6,7 @@ import gc
 import inspect
 import sys
 import threading
+import warnings
 import weakref
 
 import pytest
@@ -256,3 +257,13 @@ def test_a_coroutine_may_be_left_waiting_until_the_modules_are_gone():
         del waiting
     """)
     assert (child.returncode, child.stderr) == (0, "")
+
+
+def test_each_dropped_coroutine_is_finalised_even_where_an_earlier_one_lay():
+    # A freed coroutine's memory is used again; the mark of a finalised one must not carry over.
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        for number in range(3):
+            probe.echo(number)
+            asyncio.run(probe.echo(number))
+    assert [str(w.message) for w in caught] == ["coroutine 'echo' was never awaited"] * 3
