@@ -147,12 +147,23 @@ Value new_function(std::string_view qualified_name, Callable callable,
   return function;
 }
 
+namespace {
+
+bool is_made_of(PyObject* function, Identity identity) {
+  return Py_IS_TYPE(function, function_type()) &&
+         function_of(function).definition->callable.identity == identity;
+}
+
+}  // namespace
+
 bool is_method_of(const Value& object, const Value& name, Identity identity) {
   const Value found = object.attr(name);
   if (!PyMethod_Check(found.ptr()) || PyMethod_GET_SELF(found.ptr()) != object.ptr()) return false;
-  PyObject* const function = PyMethod_GET_FUNCTION(found.ptr());
-  return Py_IS_TYPE(function, function_type()) &&
-         function_of(function).definition->callable.identity == identity;
+  return is_made_of(PyMethod_GET_FUNCTION(found.ptr()), identity);
+}
+
+bool is_function_of(const Value& object, const Value& name, Identity identity) {
+  return is_made_of(object.attr(name).ptr(), identity);
 }
 
 }  // namespace orvalle::detail

@@ -94,6 +94,7 @@ Callable adapt(Function function) {
 Value new_function(std::string_view qualified_name, Callable callable,
                    const std::vector<Parameter>& parameters);
 bool is_method_of(const Value& object, const Value& name, Identity identity);
+bool is_function_of(const Value& object, const Value& name, Identity identity);
 
 }  // namespace detail
 
@@ -110,6 +111,13 @@ Value make_function(std::string_view qualified_name, Function function, Paramete
 template <class Result, class... Params>
 bool is_own_method(const Value& object, const Value& name, Result (*function)(Params...)) {
   return detail::is_method_of(object, name, reinterpret_cast<detail::Identity>(function));
+}
+
+// The same for a static method: whether `object.name` is the function that this module made of
+// `function` itself.
+template <class Result, class... Params>
+bool is_own_function(const Value& object, const Value& name, Result (*function)(Params...)) {
+  return detail::is_function_of(object, name, reinterpret_cast<detail::Identity>(function));
 }
 
 }  // namespace orvalle

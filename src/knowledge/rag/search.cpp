@@ -4,6 +4,7 @@
 #include "knowledge/rag/corpus.hpp"
 #include "support/boxed.hpp"
 #include "support/changes.hpp"
+#include "support/function.hpp"
 
 namespace orvalle::rag {
 namespace {
@@ -59,6 +60,29 @@ class ChunkIndex {
   ChangeWatch watch_;
 };
 
+// The best chunks by the index that belongs to `self`.
+std::vector<Entry> ranked_by_index(const Value& self, const Map& chunks, const Text& query,
+                                   std::optional<std::int64_t> top_k) {
+  ChunkIndex unkept;
+  ChunkIndex* const kept = attached_to<ChunkIndex>(self);
+  ChunkIndex& index = kept ? *kept : unkept;
+  index.follow(chunks);
+  return index.rank(query, top_k);
+}
+
+// The best chunks by a scoring that a subclass or the instance has put in place of the index's.
+std::vector<Entry> ranked_by_override(const Value& self, const Map& chunks, const Value& query,
+                                      std::optional<std::int64_t> top_k) {
+  const List documents;
+  for (const auto& [id, chunk] : chunks.items()) {
+    documents.append(tuple_of(id, chunk.attr("content")));
+  }
+  std::vector<Entry> scores = Map::from(self.call("_compute_tfidf", query, documents)).items();
+  scores.erase(scores.begin() + std::min(scores.size(), slice_length(scores.size(), top_k)),
+               scores.end());
+  return scores;
+}
+
 }  // namespace
 
 List search(const Value& self, const Value& query, std::optional<std::int64_t> top_k) {
@@ -66,11 +90,10 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
   if (!query) return found;
   const Text text = query.as<Text>();
   const Map chunks = self.attr("_chunks").as<Map>();
-  ChunkIndex unkept;
-  ChunkIndex* const kept = attached_to<ChunkIndex>(self);
-  ChunkIndex& index = kept ? *kept : unkept;
-  index.follow(chunks);
-  for (const auto& [id, score] : index.rank(text, top_k)) {
+  const std::vector<Entry> ranking = is_own_function(self, "_compute_tfidf", &score_documents)
+                                         ? ranked_by_index(self, chunks, text, top_k)
+                                         : ranked_by_override(self, chunks, query, top_k);
+  for (const auto& [id, score] : ranking) {
     if (const auto chunk = chunks.find(id)) found.append(copy_with_score(*chunk, score));
   }
   return found;

@@ -281,3 +281,22 @@ def test_a_chunk_that_changes_the_index_while_it_is_read_does_no_harm():
     rag._chunks["meddler"] = Meddler()
     assert rag.search("pear") == []
     assert paths(rag.search("pear")) == "c"
+
+
+def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
+    class Reversed(KnowledgeRAG):
+        def _compute_tfidf(self, query, documents):
+            self.asked = (query, documents)
+            return {"b#chunk_0": 0.25, "gone": 0.5, "a#chunk_0": 0.75}
+
+    rag = Reversed()
+    for path, text in {"a": "apple", "b": "apple pie"}.items():
+        rag.add_document(path, text)
+    assert [(hit.file_path, hit.score) for hit in rag.search("pie")] == [("b", 0.25), ("a", 0.75)]
+    assert rag.asked == ("pie", [("a#chunk_0", "apple"), ("b#chunk_0", "apple pie")])
+    assert paths(rag.search("pie", -1)) == "b"  # the leading entries, of which "gone" is none
+
+    plain_rag = index_of(a="apple", b="apple pie")
+    assert paths(plain_rag.search("pie")) == "ba"
+    plain_rag._compute_tfidf = lambda query, documents: {"a#chunk_0": 2.0}
+    assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
