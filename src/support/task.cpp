@@ -55,6 +55,25 @@ Value result_of(Task<Value>& task) {
   }
 }
 
+// A recursion guard for every advance that runs inside another. The first on a thread needs none:
+// the interpreter checks the depth of every frame it enters on the way from one advance to the
+// next. A count over all threads is exact, as only the holder of the GIL enters or leaves one; it
+// takes the guard while any is under way, which is no less safe.
+class Nesting {
+ public:
+  Nesting() {
+    if (depth_ > 0) guard_.emplace();
+    ++depth_;
+  }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+
+ private:
+  static inline constinit std::size_t depth_ = 0;
+  std::optional<RecursionGuard> guard_;
+};
+
 class Driver {
  public:
   explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
@@ -110,7 +129,7 @@ class Driver {
   Step advance(Value sent, Value exception) {
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
-    const RecursionGuard depth;
+    const Nesting depth;
     state_ = State::running;
     while (chain_.next) {
       if (!chain_.awaited.is_none()) {
