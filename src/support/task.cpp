@@ -217,20 +217,20 @@ enum class Ending {
 // StopIteration(value), as its constructor makes it but without a call that parses arguments. The
 // value is its one argument: PyErr_SetObject would take a tuple for the argument list, and raise an
 // exception instance itself.
-PyObject* new_stop_iteration(PyObject* value) {
-  PyObject* const arguments = PyTuple_Pack(1, value);
+PyObject* new_stop_iteration(Value value) {
+  PyObject* const arguments = PyTuple_Pack(1, value.ptr());
   if (!arguments) return nullptr;
   PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(PyExc_StopIteration);
   PyObject* const stop = type->tp_new(type, arguments, nullptr);
   Py_DECREF(arguments);
-  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = Py_NewRef(value);
+  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = std::move(value).release();
   return stop;
 }
 
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
   if (step.value.is_none() && ending == Ending::quiet_none) return nullptr;
-  if (PyObject* stop = new_stop_iteration(step.value.ptr())) PyErr_SetRaisedException(stop);
+  if (PyObject* stop = new_stop_iteration(std::move(step.value))) PyErr_SetRaisedException(stop);
   return nullptr;
 }
 
@@ -256,10 +256,8 @@ PySendResult am_send(PyObject* self, PyObject* sent, PyObject** result) {
 }
 
 PyObject* am_await(PyObject* self) {
-  return slot([&] {
-    if (driver_of(self).suspended()) throw RuntimeError("coroutine is being awaited already");
-    return Value::borrow(self);
-  });
+  if (!driver_of(self).suspended()) return Py_NewRef(self);
+  return slot([]() -> Value { throw RuntimeError("coroutine is being awaited already"); });
 }
 
 PyObject* send_method(PyObject* self, PyObject* sent) {
