@@ -74,6 +74,12 @@ class Nesting {
   std::optional<RecursionGuard> guard_;
 };
 
+class Driver;
+
+// Lets the collector see the coroutine object that runs `driver`, once it has an awaited object to
+// report. Until then it holds nothing that the collector could see, and stays out of its lists.
+void show_to_collector(Driver& driver) noexcept;
+
 class Driver {
  public:
   explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
@@ -135,6 +141,7 @@ class Driver {
       if (!chain_.awaited.is_none()) {
         if (std::optional<Value> pending = poll(std::move(sent), std::move(exception))) {
           state_ = State::suspended;
+          show_to_collector(*this);
           return {false, *pending};
         }
       }
@@ -181,6 +188,12 @@ struct CoroutineObject {
 };
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
+
+void show_to_collector(Driver& driver) noexcept {
+  PyObject* const self = reinterpret_cast<PyObject*>(reinterpret_cast<char*>(&driver) -
+                                                     offsetof(CoroutineObject, driver));
+  if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
+}
 
 // The memory of the last coroutine object freed, kept for the next one: nearly every coroutine is
 // made, awaited to its end and freed before the next is made. Only the holder of the GIL touches
@@ -491,8 +504,7 @@ Value make_coroutine(Task<Value> task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
-  std::construct_at(&object->driver, std::move(task));
-  PyObject_GC_Track(object);
+  std::construct_at(&object->driver, std::move(task));  // the collector sees it once it waits
   return Value::own(&object->ob_base);
 }
 
