@@ -231,8 +231,9 @@ enum class Ending {
 // value is its one argument: PyErr_SetObject would take a tuple for the argument list, and raise an
 // exception instance itself.
 PyObject* new_stop_iteration(Value value) {
-  PyObject* const arguments = PyTuple_Pack(1, value.ptr());
+  PyObject* const arguments = PyTuple_New(1);
   if (!arguments) return nullptr;
+  PyTuple_SET_ITEM(arguments, 0, Py_NewRef(value.ptr()));
   PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(PyExc_StopIteration);
   PyObject* const stop = type->tp_new(type, arguments, nullptr);
   Py_DECREF(arguments);
