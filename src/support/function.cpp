@@ -27,21 +27,33 @@ struct FunctionObject {
 
 FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionObject*>(self); }
 
-// The values of a call's parameters, on the stack for a function of a few.
+// The values of a call's parameters, on the stack for a function of a few. Only as many are made
+// as the function takes.
 class BoundArguments {
  public:
-  explicit BoundArguments(std::size_t count)
-      : many_(count > kFew ? count : 0),
-        values_(count > kFew ? std::span(many_) : std::span(few_).first(count)) {}
+  explicit BoundArguments(std::size_t count) : count_(count) {
+    if (count > kFew) {
+      many_ = std::make_unique<Value[]>(count);
+    } else {
+      std::uninitialized_value_construct_n(few_, count);
+    }
+  }
+  ~BoundArguments() {
+    if (!many_) std::destroy_n(few_, count_);
+  }
+  BoundArguments(const BoundArguments&) = delete;
+  BoundArguments& operator=(const BoundArguments&) = delete;
 
-  std::span<Value> values() noexcept { return values_; }
+  std::span<Value> values() noexcept { return {many_ ? many_.get() : few_, count_}; }
 
  private:
   static constexpr std::size_t kFew = 6;
 
-  std::array<Value, kFew> few_;
-  std::vector<Value> many_;
-  std::span<Value> values_;
+  union {
+    Value few_[kFew];
+  };
+  std::unique_ptr<Value[]> many_;
+  std::size_t count_;
 };
 
 PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, PyObject* names) {

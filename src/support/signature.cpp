@@ -25,14 +25,9 @@ Signature::Signature(Text function_name, const std::vector<Parameter>& declared)
       std::ranges::all_of(slots_, [](const Slot& slot) { return slot.kind == Kind::plain; });
 }
 
-void Signature::bind(std::span<PyObject* const> arguments, const Value& keyword_names,
-                     std::span<Value> values) const {
+void Signature::bind_in_general(std::span<PyObject* const> arguments, const Value& keyword_names,
+                                std::span<Value> values) const {
   const std::size_t keyword_count = keyword_names.is_none() ? 0 : keyword_names.size();
-  if (keyword_count == 0 && arguments.size() == slots_.size() && all_plain_) {
-    // the common call: one value for each parameter, in order
-    std::ranges::transform(arguments, values.begin(), Value::borrow);
-    return;
-  }
   Bound bound(slots_.size());
   if (!slots_.empty() && slots_.back().kind == Kind::keywords) bound.back().emplace(Map());
 

@@ -1,6 +1,8 @@
 // A function's parameter list, and Python's rules for matching a call against it.
 #pragma once
 
+#include <algorithm>
+
 #include "support/function.hpp"
 #include "support/text.hpp"
 
@@ -15,7 +17,14 @@ class Signature {
   // Fills `values`, one for each parameter, or throws TypeError. `keyword_names` is a tuple that
   // names the trailing `arguments`, or None.
   void bind(std::span<PyObject* const> arguments, const Value& keyword_names,
-            std::span<Value> values) const;
+            std::span<Value> values) const {
+    if (keyword_names.is_none() && arguments.size() == slots_.size() && all_plain_) {
+      // the common call: one value for each parameter, in order
+      std::ranges::transform(arguments, values.begin(), Value::borrow);
+    } else {
+      bind_in_general(arguments, keyword_names, values);
+    }
+  }
 
   Value to_python() const;  // an inspect.Signature
 
@@ -28,6 +37,9 @@ class Signature {
     std::optional<Value> fallback;
   };
   using Bound = std::vector<std::optional<Value>>;
+
+  void bind_in_general(std::span<PyObject* const> arguments, const Value& keyword_names,
+                       std::span<Value> values) const;
 
   void bind_positional(std::span<PyObject* const> arguments, Bound& bound) const;
   void bind_keyword(const Value& name, Value value, Bound& bound) const;

@@ -55,6 +55,31 @@ Value result_of(Task<Value>& task) {
   }
 }
 
+// A recursion guard for every advance that runs inside another. The first on a thread needs none:
+// the interpreter checks the depth of every frame it enters on the way from one advance to the
+// next. A count over all threads is exact, as only the holder of the GIL enters or leaves one; it
+// takes the guard while any is under way, which is no less safe.
+class Nesting {
+ public:
+  Nesting() {
+    if (depth_ > 0) guard_.emplace();
+    ++depth_;
+  }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+
+ private:
+  static inline constinit std::size_t depth_ = 0;
+  std::optional<RecursionGuard> guard_;
+};
+
+class Driver;
+
+// Lets the collector see the coroutine object that runs `driver`, once it has an awaited object to
+// report. Until then it holds nothing that the collector could see, and stays out of its lists.
+void show_to_collector(Driver& driver) noexcept;
+
 class Driver {
  public:
   explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
@@ -110,12 +135,13 @@ class Driver {
   Step advance(Value sent, Value exception) {
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
-    const RecursionGuard depth;
+    const Nesting depth;
     state_ = State::running;
     while (chain_.next) {
       if (!chain_.awaited.is_none()) {
         if (std::optional<Value> pending = poll(std::move(sent), std::move(exception))) {
           state_ = State::suspended;
+          show_to_collector(*this);
           return {false, *pending};
         }
       }
@@ -163,6 +189,12 @@ struct CoroutineObject {
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
 
+void show_to_collector(Driver& driver) noexcept {
+  PyObject* const self = reinterpret_cast<PyObject*>(reinterpret_cast<char*>(&driver) -
+                                                     offsetof(CoroutineObject, driver));
+  if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
+}
+
 // The memory of the last coroutine object freed, kept for the next one: nearly every coroutine is
 // made, awaited to its end and freed before the next is made. Only the holder of the GIL touches
 // it, and what it holds at exit is left to the process.
@@ -198,20 +230,21 @@ enum class Ending {
 // StopIteration(value), as its constructor makes it but without a call that parses arguments. The
 // value is its one argument: PyErr_SetObject would take a tuple for the argument list, and raise an
 // exception instance itself.
-PyObject* new_stop_iteration(PyObject* value) {
-  PyObject* const arguments = PyTuple_Pack(1, value);
+PyObject* new_stop_iteration(Value value) {
+  PyObject* const arguments = PyTuple_New(1);
   if (!arguments) return nullptr;
+  PyTuple_SET_ITEM(arguments, 0, Py_NewRef(value.ptr()));
   PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(PyExc_StopIteration);
   PyObject* const stop = type->tp_new(type, arguments, nullptr);
   Py_DECREF(arguments);
-  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = Py_NewRef(value);
+  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = std::move(value).release();
   return stop;
 }
 
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
   if (step.value.is_none() && ending == Ending::quiet_none) return nullptr;
-  if (PyObject* stop = new_stop_iteration(step.value.ptr())) PyErr_SetRaisedException(stop);
+  if (PyObject* stop = new_stop_iteration(std::move(step.value))) PyErr_SetRaisedException(stop);
   return nullptr;
 }
 
@@ -237,10 +270,8 @@ PySendResult am_send(PyObject* self, PyObject* sent, PyObject** result) {
 }
 
 PyObject* am_await(PyObject* self) {
-  return slot([&] {
-    if (driver_of(self).suspended()) throw RuntimeError("coroutine is being awaited already");
-    return Value::borrow(self);
-  });
+  if (!driver_of(self).suspended()) return Py_NewRef(self);
+  return slot([]() -> Value { throw RuntimeError("coroutine is being awaited already"); });
 }
 
 PyObject* send_method(PyObject* self, PyObject* sent) {
@@ -474,8 +505,7 @@ Value make_coroutine(Task<Value> task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
-  std::construct_at(&object->driver, std::move(task));
-  PyObject_GC_Track(object);
+  std::construct_at(&object->driver, std::move(task));  // the collector sees it once it waits
   return Value::own(&object->ob_base);
 }
 

@@ -153,6 +153,15 @@ async def test_a_million_ready_awaits_do_not_grow_the_stack():
     assert await probe.count_up(1_000_000) == 1_000_000
 
 
+async def test_recursion_through_native_and_python_coroutines_raises():
+    async def down(depth):
+        return 0 if depth == 0 else await probe.nested(down(depth - 1), 0, []) + 1
+
+    assert await down(100) == 100
+    with pytest.raises(RecursionError):
+        await down(100_000)
+
+
 @pytest.mark.parametrize(
     "error, swallow", [(None, False), (KeyError(), False), (KeyError(), True)], ids=repr
 )
