@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -67,32 +66,6 @@ double quoted_size(const Bytes& bytes) {
   return size;
 }
 
-// repr() of a float: the shortest digits that read back, with Python's choice of notation.
-double float_size(double number) {
-  const double sign = std::signbit(number) ? 1 : 0;
-  if (std::isnan(number)) return 3;
-  if (std::isinf(number)) return sign + 3;
-
-  char digits[32];
-  const auto written =
-      std::to_chars(digits, std::end(digits), std::fabs(number), std::chars_format::scientific);
-  const std::string_view text(digits, written.ptr);
-  const std::size_t mark = text.find('e');
-  const auto mantissa = static_cast<double>(std::ranges::count_if(
-      text.substr(0, mark), [](char c) { return unicode::is_ascii_digit(c); }));
-  int exponent = 0;
-  const std::string_view power = text.substr(mark + 1);
-  std::from_chars(power.data() + (power.front() == '+'), power.data() + power.size(), exponent);
-
-  if (exponent < -4 || exponent >= 16) {  // 1e-05, 1.5e+16
-    const double exponent_digits = std::max(2.0, decimal_digits(std::abs(exponent)));
-    return sign + mantissa + (mantissa > 1) + 2 + exponent_digits;
-  }
-  if (exponent < 0) return sign + 1 - exponent + mantissa;  // 0.00015
-  const double whole = exponent + 1;
-  return sign + (mantissa <= whole ? whole + 2 : mantissa + 1);  // 150.0, 1.5
-}
-
 // The digits of an integer, and whether it is negative: read once, since a list may hold many.
 std::pair<double, bool> digits_and_sign(const Value& integer, int bits_per_digit) {
   const auto number = integer.as<std::int64_t>();
@@ -116,7 +89,8 @@ double digit_count(const Value& integer, int bits_per_digit) {
 }
 
 PrintedSize::PrintedSize()
-    : list_(builtin("list")),
+    : int_(builtin("int")),
+      list_(builtin("list")),
       tuple_(builtin("tuple")),
       dict_(builtin("dict")),
       set_(builtin("set")),
@@ -129,14 +103,13 @@ double PrintedSize::of(const Value& value, Form form, double limit) const {
   if (value.is<Bytes>()) return quoted_size(value.as<Bytes>());
   if (value.is_none()) return 4;
   if (value.is_bool()) return value.as<bool>() ? 4 : 5;
-  if (value.is_int()) {
+  const Value type = value.type();
+  if (type.same_as(int_)) {
     const auto [digits, negative] = digits_and_sign(value, 0);
     return digits + negative;
   }
-  if (value.is_float()) return float_size(value.as<double>());
-  if (const Value type = value.type(); type.same_as(list_) || type.same_as(tuple_) ||
-                                       type.same_as(dict_) || type.same_as(set_) ||
-                                       type.same_as(frozenset_)) {
+  if (type.same_as(list_) || type.same_as(tuple_) || type.same_as(dict_) || type.same_as(set_) ||
+      type.same_as(frozenset_)) {
     return of_container(value, type, form, limit);
   }
   const Text printed = form == Form::str    ? value.str()

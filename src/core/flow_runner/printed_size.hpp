@@ -16,16 +16,17 @@ class PrintedSize {
  public:
   PrintedSize();
 
-  // The length of `value` in `form`, counted for texts, bytes, numbers, booleans, None and the
+  // The length of `value` in `form`, counted for texts, bytes, integers, booleans, None and the
   // built-in containers of them: exactly, but for one digit too many that an integer from 2^63 on
-  // may get. Other objects are printed. Past `limit` it may stop counting and give any size above.
+  // may get. Other objects, floats and subclasses of int among them, are printed: what they print
+  // is short, or theirs to say. Past `limit` it may stop counting and give any size above.
   double of(const Value& value, Form form, double limit) const;
 
  private:
   double of_container(const Value& value, const Value& type, Form form, double limit) const;
   double of_items(const Value& container, bool is_map, Form form, double limit) const;
 
-  Value list_, tuple_, dict_, set_, frozenset_;
+  Value int_, list_, tuple_, dict_, set_, frozenset_;
   mutable std::vector<Value> open_;  // the containers being counted, for a cycle's "[...]"
 };
 
