@@ -122,8 +122,11 @@ Task<> end_child(Value /*locked*/, Bot bot) {
   const Value child = bot.bridge_process();
   if (child.is_none()) co_return;
   const Finally settle([&] {
-    forget_link(bot);
-    if (has_exited(child)) bot.set_attr("_bridge_process", None);
+    if (has_exited(child)) {
+      forget_child(bot);
+    } else {
+      forget_link(bot);
+    }
   });
   const bool exited = co_await end_process(bot, child);
   if (!exited) {
