@@ -34,6 +34,7 @@ void lift_if_nested(const Path& target) {
 
 Task<Value> install(Client self, Value slug, Value version, Value force) {
   if (!is_safe_slug(slug)) co_return failure(format("Skill does not exist: {}", slug));
+  restore_set_aside(self.skills_dir(), slug);
   if ((self.skills_dir() / slug).exists() && !force) {
     co_return failure(format("Skill {} already installed, use force=true to overwrite", slug));
   }

@@ -7,8 +7,9 @@
 
 namespace orvalle::market_client {
 
-// Through the tool when there is one, else from the registry; never both. Clears away first what
-// killed installations left behind (see scratch.hpp).
+// Through the tool when there is one, else from the registry; never both. First puts back the
+// old skill that a killed installation set aside, and clears away what such installations left
+// behind (see scratch.hpp).
 Task<Value> install(Client self, Value slug, Value version, Value force);
 
 Task<Map> install_with_tool(Client self, Value slug, Value version, bool force);

@@ -1,6 +1,7 @@
 #include "aiskills/market_client/listing.hpp"
 
 #include "aiskills/market_client/package.hpp"
+#include "aiskills/market_client/scratch.hpp"
 #include "support/errors.hpp"
 #include "support/function.hpp"
 
@@ -36,6 +37,7 @@ Value list_installed(const Client& self) {
   List items;
   for (const auto& [slug, entry] : self.record().items()) {
     const Map item = Map::from(entry.as<Map>());
+    restore_set_aside(self.skills_dir(), slug);
     const Path directory = directory_of(self, slug, entry);
     const bool exists = directory.exists();
     const Heading heading =

@@ -5,7 +5,8 @@
 
 namespace orvalle::market_client {
 
-// Every entry with its state on disk, newest first.
+// Every entry with its state on disk, newest first. A skill that a killed installation set aside
+// is put back first (see scratch.hpp).
 Value list_installed(const Client& self);
 
 // A descriptor for the host's skill listing of each entry whose directory still exists.

@@ -85,7 +85,7 @@ Task<Download> download(Value slug) {
 void unpack(const Package& package, const Path& directory) {
   const Path parent = directory.parent();
   parent.make_directories();
-  ScratchFolder scratch = ScratchFolder::claim(parent);
+  ScratchFolder scratch = ScratchFolder::claim(parent, directory.name());
   const Finally release([&] { scratch.release(); });
 
   const Path fresh = scratch.path() / kAssembled;

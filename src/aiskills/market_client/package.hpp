@@ -31,7 +31,8 @@ using Download = std::variant<Package, Unavailable>;
 Task<Download> download(Value slug);
 
 // Makes `directory` hold the package's files and nothing else. On failure it is as it was, unless
-// the old skill, once set aside, cannot be put back: then the log says where it is kept.
+// the old skill, once set aside, cannot be put back: then the log says where it is kept. When the
+// process is killed in between, the next operation on the skill puts it back (see scratch.hpp).
 void unpack(const Package& package, const Path& directory);
 
 }  // namespace orvalle::market_client

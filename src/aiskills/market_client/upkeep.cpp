@@ -1,6 +1,7 @@
 #include "aiskills/market_client/upkeep.hpp"
 
 #include "aiskills/market_client/links.hpp"
+#include "aiskills/market_client/scratch.hpp"
 #include "aiskills/market_client/tool.hpp"
 #include "host/logger.hpp"
 
@@ -21,6 +22,7 @@ Task<> let_tool_forget(Client self, Value slug) {
 
 Task<Map> uninstall(Client self, Value slug) {
   if (!is_safe_slug(slug)) co_return not_installed(slug);
+  restore_set_aside(self.skills_dir(), slug);
   const Path target = self.skills_dir() / slug;
   if (!target.exists() && !self.record().contains(slug)) co_return not_installed(slug);
 
@@ -40,6 +42,11 @@ Task<Map> uninstall(Client self, Value slug) {
 Task<Map> update(Client self, Value slug) {
   if (slug && !is_safe_slug(slug)) co_return not_installed(slug);
   if (!self.tool()) co_return failure("clawhub CLI unavailable，Cannot update");
+  if (slug) {
+    restore_set_aside(self.skills_dir(), slug);
+  } else {
+    restore_all_set_aside(self.skills_dir());
+  }
   try {
     const ToolRun run = co_await tool::update(self, slug);
     if (!run.succeeded()) co_return failure("Update failed: " + run.excerpt());

@@ -17,15 +17,15 @@ MAKE_SKILL = 'mkdir -p "$4/$6/$2"'
 CUT_SHORT = Reply("par", headers={"Content-Length": 100})
 
 
-def publish(registry, files, /, **metadata):
-    """Serves the skill "maps", whose files are texts or Replies."""
+def publish(registry, files, /, slug="maps", **metadata):
+    """Serves a skill, whose files are texts or Replies."""
 
     def serve(request):
         file = files.get(request.query["path"], Reply(status=404))
         return file if isinstance(file, Reply) else Reply(file)
 
-    registry.routes["/api/v1/skills/maps"] = Reply(metadata)
-    registry.routes["/api/v1/skills/maps/file"] = serve
+    registry.routes[f"/api/v1/skills/{slug}"] = Reply(metadata)
+    registry.routes[f"/api/v1/skills/{slug}/file"] = serve
 
 
 def tree(directory):
@@ -111,13 +111,13 @@ async def test_a_cancelled_download_changes_nothing(without_tool, registry, skil
     assert tree(skills) == {}
 
 
-# Installs "maps" from the registry in a process of its own, which does something to itself when it
+# Installs a skill from the registry in a process of its own, which does something to itself when it
 # starts writing the new skill or putting it in place.
 INSTALL_ON_ITS_OWN = """
 import asyncio, json, logging, os, signal, sys
 from aiskills import market_client
 
-registry, moment, action = sys.argv[1:]
+registry, slug, moment, action = sys.argv[1:]
 market_client.CLAWHUB_REGISTRY = registry
 market_client.__file__ = os.path.expanduser("~/aiskills/market_client.so")
 logging.basicConfig(format="%(levelname)s %(message)s", level=logging.INFO)
@@ -135,12 +135,12 @@ def hook(event, arguments, done=[]):
         os.kill(os.getpid(), getattr(signal, action))
 
 sys.addaudithook(hook)
-print(json.dumps(asyncio.run(market_client.ClawHubClient().install("maps", force=True))))
+print(json.dumps(asyncio.run(market_client.ClawHubClient().install(slug, force=True))))
 """
 
 
-def install_on_its_own(registry, moment, action):
-    command = [sys.executable, "-c", INSTALL_ON_ITS_OWN, registry.url, moment, action]
+def install_on_its_own(registry, moment, action, slug="maps"):
+    command = [sys.executable, "-c", INSTALL_ON_ITS_OWN, registry.url, slug, moment, action]
     environment = python_environment(PATH="/nonexistent")
     pipe = subprocess.PIPE
     return subprocess.Popen(command, env=environment, text=True, stdout=pipe, stderr=pipe)
@@ -176,6 +176,7 @@ async def test_what_killed_installations_leave_is_cleared(without_tool, registry
         assert outcome(install_on_its_own(registry, "swapping", "SIGKILL"))[0] == -9
         [holding_the_old] = scratch_folders(skills) - {in_use}
         assert not target.exists()
+        (holding_the_old / "label.json").unlink()  # as an older build left it
         # Killed while writing the new skill.
         assert outcome(install_on_its_own(registry, "writing", "SIGKILL"))[0] == -9
         [abandoned] = scratch_folders(skills) - {in_use, holding_the_old}
@@ -214,6 +215,116 @@ async def test_an_old_skill_that_cannot_go_back_is_kept(without_tool, registry, 
     assert log == [
         f"ERROR Cannot put the old skill back into {target}: {failed_back}; it is kept in {aside}"
     ]
+    without_tool.list_installed()  # what is in the way stays, and so does the old skill
+    assert (target.is_file(), (aside / "SKILL.md").read_text()) == (True, "old")
+
+
+def put_back(scratch, target):
+    return (
+        f"An unfinished installation set a skill aside in {scratch / 'old'}; "
+        f"it is put back into {target}"
+    )
+
+
+async def installed_anew(client):
+    return (await client.install("maps", force=True))["ok"]
+
+
+def listed(client):
+    return [(item["slug"], item["exists"], item["description"]) for item in client.list_installed()]
+
+
+@pytest.mark.parametrize(
+    "operation, result, left",
+    [
+        pytest.param(
+            lambda client: client.install("maps"),
+            {"ok": False, "error": "Skill maps already installed, use force=true to overwrite"},
+            "old",
+            id="install",
+        ),
+        pytest.param(installed_anew, True, "new", id="forced install"),
+        pytest.param(
+            lambda client: client.update("maps"), {"ok": True, "output": "old"}, "old", id="update"
+        ),
+        pytest.param(
+            lambda client: client.update(), {"ok": True, "output": "old"}, "old", id="update all"
+        ),
+        pytest.param(
+            lambda client: client.uninstall("maps"),
+            {"ok": True, "slug": "maps"},
+            None,
+            id="uninstall",
+        ),
+        pytest.param(listed, [("maps", True, "")], "old", id="list_installed"),
+    ],
+)
+async def test_the_next_operation_puts_back_what_a_killed_installation_set_aside(
+    without_tool, tool, registry, skills, caplog, operation, result, left
+):
+    target = skills / "maps"
+    publish(registry, {"SKILL.md": "old"})
+    assert (await without_tool.install("maps"))["ok"]
+    publish(registry, {"SKILL.md": "new"})
+    assert outcome(install_on_its_own(registry, "swapping", "SIGKILL"))[0] == -9
+    [scratch] = scratch_folders(skills)
+    assert json.loads((scratch / "label.json").read_text()) == {"slug": "maps"}
+    assert not target.exists()
+
+    tool.does(f"""case $1 in
+        install) {MAKE_SKILL}; echo new >"$4/$6/$2/SKILL.md" ;;
+        update) cat "$3/$5/maps/SKILL.md" ;;
+    esac""")
+    caplog.clear()
+    answer = operation(ClawHubClient())
+    assert (await answer if asyncio.iscoroutine(answer) else answer) == result
+    assert caplog.messages[0] == put_back(scratch, target)
+    assert scratch_folders(skills) == set()
+    skill = target / "SKILL.md"
+    assert (skill.read_text().strip() if skill.exists() else None) == left
+
+
+async def test_only_what_no_installation_holds_goes_back_and_only_to_its_own_skill(
+    without_tool, registry, skills, tmp_path, caplog
+):
+    for slug in ("maps", "atlas"):
+        publish(registry, {"SKILL.md": f"old {slug}"}, slug=slug)
+        assert (await without_tool.install(slug))["ok"]
+        publish(registry, {"SKILL.md": f"new {slug}"}, slug=slug)
+
+    # Stopped between setting the old "maps" aside and putting the new one in place.
+    live = install_on_its_own(registry, "swapping", "SIGSTOP")
+    try:
+        wait_until_stopped(live)
+        [in_use] = scratch_folders(skills)
+        assert outcome(install_on_its_own(registry, "swapping", "SIGKILL", "atlas"))[0] == -9
+        [of_atlas] = scratch_folders(skills) - {in_use}
+        # Labelled for "maps" by a link, and holding a link as the old "maps".
+        elsewhere = tmp_path / "elsewhere"
+        (elsewhere / "old").mkdir(parents=True)
+        (elsewhere / "old/SKILL.md").write_text("planted")
+        (elsewhere / "label.json").write_text('{"slug": "maps"}')
+        linked_label, linked_old = skills / ".new-linked-label", skills / ".new-linked-old"
+        (linked_label / "old").mkdir(parents=True)
+        (linked_label / "label.json").symlink_to(elsewhere / "label.json")
+        linked_old.mkdir()
+        (linked_old / "label.json").write_text('{"slug": "maps"}')
+        (linked_old / "old").symlink_to(elsewhere / "old")
+
+        caplog.clear()
+        # "maps" comes first in the record, and so finds the folder of "atlas" before "atlas" does.
+        assert [(item["slug"], item["exists"]) for item in without_tool.list_installed()] == [
+            ("atlas", True),
+            ("maps", False),
+        ]
+        assert caplog.messages == [put_back(of_atlas, skills / "atlas")]
+        assert (skills / "atlas/SKILL.md").read_text() == "old atlas"
+        assert (in_use / "old/SKILL.md").read_text() == "old maps"
+    finally:
+        live.send_signal(signal.SIGCONT)
+    assert outcome(live)[0] == 0
+    assert (skills / "maps/SKILL.md").read_text() == "new maps"
+    assert scratch_folders(skills) == {linked_label, linked_old}
 
 
 async def test_without_aiohttp(without_tool, monkeypatch):
