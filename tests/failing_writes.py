@@ -1,7 +1,11 @@
-"""Real ways for a write to be cut short: the disk runs out, or the process is killed."""
+"""Real ways for a write to be cut short: the disk runs out, the disk fails, the process is killed."""
 
 import contextlib
+import errno
+import os
 import resource
+import stat
+from unittest import mock
 
 from tests.isolated import run_python
 
@@ -15,6 +19,28 @@ def disk_full_after(size: int):
         yield
     finally:
         resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+
+
+@contextlib.contextmanager
+def refused_for_directories(call: str = "fsync", code: int = errno.EIO, only=None):
+    """`os.<call>` ("open" or "fsync") fails with `code` for a directory, or for `only` alone.
+
+    With the defaults, a directory cannot be synced, as when the disk fails under it.
+    """
+    real = getattr(os, call)
+
+    def refuse(file, *rest, **options):
+        if call == "open":
+            facts = os.stat(file) if os.path.isdir(file) else None
+        else:
+            facts = os.fstat(file)
+        is_directory = facts is not None and stat.S_ISDIR(facts.st_mode)
+        if is_directory and (only is None or os.path.samestat(facts, os.stat(only))):
+            raise OSError(code, os.strerror(code))
+        return real(file, *rest, **options)
+
+    with mock.patch.object(os, call, refuse):
+        yield
 
 
 _KILLER = """

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "support/errors.hpp"
 #include "support/json.hpp"
@@ -74,14 +75,139 @@ void sync_directory(const Path& directory) {
 
 void rename(const Text& file, const Path& name) { library("os").call("replace", file, name); }
 
-// Fills and syncs a temporary file beside `target`, has `commit` put it in place, and syncs the
-// directory that now names it.
+// A name beside the files of `directory` that nobody else will pick: `prefix`, a random part and
+// `suffix`.
+Text scratch_name(const Path& directory, const char* prefix, const char* suffix) {
+  const Text name = format("{}{}{}", prefix, library("os").call("urandom", 8).call("hex"), suffix);
+  return library("os.path").call("join", directory, name).as<Text>();
+}
+
+void sync_file(const Text& file) {
+  const Value os = library("os");
+  const Value descriptor = os.call("open", file, O_RDONLY);
+  const Finally close([&] { os.call("close", descriptor); });
+  os.call("fsync", descriptor);
+}
+
+// False if the name is taken or there are no hard links: FAT and Android refuse them, each with an
+// error of its own, and Python on Android may lack os.link altogether.
+bool try_link(const Value& file, const Value& name) {
+  const Value link = library("os").attr("link", None);
+  if (link.is_none()) return false;
+  try {
+    link(file, name);
+    return true;
+  } catch (const OSError&) {
+    return false;
+  }
+}
+
+// `failure` again, saying that undoing the change failed as well; `then` may say what is where.
+[[noreturn]] void raise_with(const OSError& failure, const char* what, const OSError& undoing,
+                             const Text& then = "") {
+  const Value error = failure.value();
+  const Value reason = error.attr("strerror").or_else(error.str());
+  const Text text = format("{}, and {} ({}){}", reason, what, undoing.value(), then);
+  Value combined = builtin("OSError")(error.attr("errno"), text);
+  combined.set_attr("__cause__", undoing.value());
+  raise(combined);
+}
+
+// Copies `file` to the new name `copy`, with its mode and times.
+void copy_aside(const Path& file, const Text& copy) {
+  library("os").call("close", create_exclusively(copy, kOwnerOnly, file));
+  try {
+    library("shutil").call("copy2", file, copy);
+  } catch (const BaseException&) {
+    remove_temporary(copy);
+    throw;
+  }
+}
+
+// What stood at a name before a new file took it. It keeps a second name until the new file's name
+// is on the disk, so that it can be put back if that fails: a hard link, so that the old file comes
+// back as it was, with its mode, owner and times; where there are no hard links, a copy with the
+// same mode and times.
+class Displaced {
+ public:
+  // Keeps the file that is at `target` now, if there is one, under a name that begins with
+  // `prefix`.
+  Displaced(Path target, const char* prefix) : target_(std::move(target)) {
+    if (!library("os.path").call("lexists", target_).as<bool>()) return;
+    const Text kept = scratch_name(target_.parent(), prefix, ".old");
+    if (try_link(target_, kept)) {
+      kept_ = kept;
+    } else if (target_.is_file()) {  // not a directory, nor one that has gone: the rename decides
+      copy_aside(target_, kept);
+      kept_ = kept;
+      copied_ = true;
+    }
+  }
+
+  // Nothing stood at `target`.
+  static Displaced nothing_at(Path target) { return Displaced(std::move(target)); }
+
+  // Drops the second name once the new file is in place, or when it never got there.
+  ~Displaced() {
+    if (kept_) run_cleanup([&] { ignore_errors([&] { remove_temporary(*kept_); }); });
+  }
+
+  Displaced(const Displaced&) = delete;
+  Displaced& operator=(const Displaced&) = delete;
+
+  // After `failure` to make the new file's name durable: puts the old file back, or removes the
+  // new one if there was none. When that fails too, throws `failure` saying so, with the old file
+  // left where it is kept.
+  void undo(const OSError& failure) {
+    if (!kept_) {
+      try {
+        target_.remove_file();
+      } catch (const OSError& error) {
+        raise_with(failure, "the new file could not be removed", error);
+      }
+      return;
+    }
+    try {
+      if (copied_) sync_file(*kept_);
+      rename(*kept_, target_);
+    } catch (const OSError& error) {
+      const Text kept = *std::exchange(kept_, std::nullopt);
+      raise_with(failure, "the old file could not be put back", error,
+                 format("; it is kept as {!r}", kept));
+    }
+    kept_.reset();
+    ignore_errors([&] { sync_directory(target_.parent()); });  // the old name is durable again
+  }
+
+ private:
+  explicit Displaced(Path target) : target_(std::move(target)) {}
+
+  Path target_;
+  std::optional<Text> kept_;
+  bool copied_ = false;
+};
+
+// Syncs the directory that now names the new file at `displaced`'s target, or undoes the change.
+void settle(const Path& directory, Displaced& displaced) {
+  try {
+    sync_directory(directory);
+  } catch (const OSError& failure) {
+    displaced.undo(failure);
+    throw;
+  }
+}
+
+// The same for a name that nothing had.
+void settle_new(const Path& name) {
+  Displaced nothing = Displaced::nothing_at(name);
+  settle(name.parent(), nothing);
+}
+
+// Fills and syncs a temporary file beside `target`, and has `commit` put it in place.
 void stage(const Path& target, std::optional<int> mode, const char* prefix, const Fill& fill,
            const Commit& commit) {
   const Value os = library("os");
-  const Text name = format("{}{}.tmp", prefix, os.call("urandom", 8).call("hex"));
-  const Path directory = target.parent();
-  const Text file = library("os.path").call("join", directory, name).as<Text>();
+  const Text file = scratch_name(target.parent(), prefix, ".tmp");
   const Temporary temporary{
       .name = file, .descriptor = create_exclusively(file, mode ? kOwnerOnly : kByUmask, target)};
   const Finally clean_up([&] {
@@ -92,12 +218,15 @@ void stage(const Path& target, std::optional<int> mode, const char* prefix, cons
   if (mode) os.call("fchmod", temporary.descriptor, *mode);
   os.call("fsync", temporary.descriptor);
   commit(temporary.name);
-  sync_directory(directory);
 }
 
 void replace(const Path& target, std::optional<int> mode, const char* prefix, const Fill& fill) {
   const Path file = target.is_symlink() ? target.resolve() : target;
-  stage(file, mode, prefix, fill, [&](const Text& temporary) { rename(temporary, file); });
+  stage(file, mode, prefix, fill, [&](const Text& temporary) {
+    Displaced old(file, prefix);
+    rename(temporary, file);
+    settle(file.parent(), old);
+  });
 }
 
 Fill by_name(const std::function<void(const Text&)>& fill) {
@@ -109,19 +238,6 @@ Fill writer_of(const Bytes& content) {
     const Value stream = builtin("open")(file.descriptor, "wb", "closefd"_a = false);
     with(stream, [&](const Value& entered) { entered.call("write", content); });
   };
-}
-
-// False if the name is taken or there are no hard links: FAT and Android refuse them, each with an
-// error of its own, and Python on Android may lack os.link altogether.
-bool try_link(const Text& file, const Path& name) {
-  const Value link = library("os").attr("link", None);
-  if (link.is_none()) return false;
-  try {
-    link(file, name);
-    return true;
-  } catch (const OSError&) {
-    return false;
-  }
 }
 
 // A rename replaces what it finds, so rivals take turns under a lock on the directory. Unlike a
@@ -169,8 +285,10 @@ void copy_file(const Path& source, const Path& target, const char* prefix) {
 
 bool create_file(const Path& target, const Bytes& content, Access access) {
   bool created = false;
-  stage(target, mode_for_new(access), ".", writer_of(content),
-        [&](const Text& temporary) { created = claim(temporary, target); });
+  stage(target, mode_for_new(access), ".", writer_of(content), [&](const Text& temporary) {
+    created = claim(temporary, target);
+    if (created) settle_new(target);
+  });
   return created;
 }
 
@@ -182,6 +300,7 @@ Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
       const Path candidate = name(number);
       if (claim(temporary, candidate)) taken.emplace(candidate);
     }
+    settle_new(*taken);
   });
   return *taken;
 }
@@ -192,6 +311,16 @@ Path set_aside(const Path& damaged) {
       format("{}.corrupt-{}-{}", damaged.name(), local_time("%Y%m%d_%H%M%S"), random));
   damaged.rename_to(kept);
   return kept;
+}
+
+void replace_damaged(const Path& damaged, const std::function<void()>& write) {
+  const Path kept = set_aside(damaged);
+  try {
+    write();
+  } catch (const BaseException&) {
+    ignore_errors([&] { kept.rename_to(damaged); });
+    throw;
+  }
 }
 
 Value read_json(const Path& path) { return json::parse(path.read_text()); }

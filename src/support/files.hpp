@@ -6,8 +6,19 @@
 // stays one: the file it points to is replaced. The target's directory must exist.
 //
 // A directory that cannot be opened or that its file system will not sync is no failure: the name
-// is then as durable as that file system makes it. Any other error of that last sync is raised,
-// although the new file is already in place, since it may not survive a power loss.
+// is then as durable as that file system makes it.
+//
+// The rule for every writer here: a write that raises has changed nothing. That holds also when
+// the last step, the sync of the directory, fails (an I/O error, say) after the new file is in
+// place: the change is undone before the error is raised. The old file is put back, and a file
+// that did not exist before is removed again, so that what a caller reports as failed is what the
+// file still holds. To that end the file being replaced keeps a second name beside it,
+// "<prefix><random>.old", from just before the rename until the directory is synced: a hard link,
+// which brings the old file back as it was, or, where there are no hard links, a copy with its
+// content, mode and times. (A kill can leave that name behind, as it can a temporary file.) If the
+// undoing fails too, the error says so after the failure's own text, and nothing is lost: the old
+// file then stays under its second name, which the error gives. A rival that finds a name taken by
+// create_file may read that file before a failed sync removes it again.
 #pragma once
 
 #include <functional>
@@ -50,6 +61,10 @@ Path set_aside(const Path& damaged);
 
 // Removes the file, if it is there, without making a Path of its random name; see files.cpp.
 void remove_temporary(const Text& file);
+
+// Has `write` replace a file that could not be read, with that file first set aside as by
+// set_aside. If `write` fails, the damaged file is put back, so that it is never lost.
+void replace_damaged(const Path& damaged, const std::function<void()>& write);
 
 Value read_json(const Path& path);
 

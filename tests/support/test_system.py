@@ -7,10 +7,12 @@ import re
 import stat
 import time
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
 
 import pytest
 
 import support_probe as probe
+from tests.failing_writes import refused_for_directories
 from tests.isolated import run_traced
 
 
@@ -82,28 +84,73 @@ def test_the_bytes_go_through_one_descriptor_and_the_new_name_is_synced(tmp_path
 
 
 @pytest.mark.parametrize(
-    "call, code",
-    [("open", errno.EACCES), ("fsync", errno.EINVAL), ("fsync", errno.EIO)],
-    ids=["unreadable", "refused", "failed"],
+    "call, code", [("open", errno.EACCES), ("fsync", errno.EINVAL)], ids=["unreadable", "refused"]
 )
-def test_a_directory_that_cannot_be_synced(tmp_path, monkeypatch, call, code):
-    target, real = tmp_path / "file", getattr(os, call)
-
-    def refuse(file, *rest, **options):
-        is_directory = (
-            os.path.isdir(file) if call == "open" else stat.S_ISDIR(os.fstat(file).st_mode)
-        )
-        if is_directory:
-            raise OSError(code, os.strerror(code))
-        return real(file, *rest, **options)
-
-    monkeypatch.setattr(os, call, refuse)
-    if code == errno.EIO:  # the name may be lost to a power loss, though the file is in place
-        with pytest.raises(OSError, match="Input/output error"):
-            probe.write(target, b"new")
-    else:
+def test_a_directory_that_cannot_be_synced_is_no_failure(tmp_path, call, code):
+    target = tmp_path / "file"
+    with refused_for_directories(call, code):
         probe.write(target, b"new")
     assert target.read_bytes() == b"new" and list(tmp_path.iterdir()) == [target]
+
+
+def fail_for(name_ends_with, real):
+    def failing(source, *rest, **options):
+        if str(source).endswith(name_ends_with):
+            raise OSError(errno.EROFS, os.strerror(errno.EROFS))
+        return real(source, *rest, **options)
+
+    return failing
+
+
+@pytest.mark.parametrize("hard_links", ["working", "refused"])
+def test_a_failed_sync_puts_the_old_file_back(tmp_path, monkeypatch, hard_links):
+    target = tmp_path / "file"
+    target.write_bytes(b"old")
+    target.chmod(0o640)
+    os.utime(target, (1_700_000_000, 1_700_000_000))
+    before = target.stat()
+    if hard_links == "refused":
+        monkeypatch.setattr(os, "link", fail_for("", os.link))
+
+    with (
+        refused_for_directories(),
+        pytest.raises(OSError, match=r"^\[Errno 5\] Input/output error$"),
+    ):
+        probe.write(target, b"new")
+    after = target.stat()
+    assert target.read_bytes() == b"old" and list(tmp_path.iterdir()) == [target]
+    assert (mode_of(target), after.st_mtime) == (0o640, before.st_mtime)
+    assert (after.st_ino == before.st_ino) == (hard_links == "working")
+
+
+@pytest.mark.parametrize("function", [probe.write, probe.create])
+def test_a_failed_sync_removes_a_new_file(tmp_path, function):
+    with refused_for_directories(), pytest.raises(OSError, match="Input/output error"):
+        function(tmp_path / "file", b"new")
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_what_cannot_be_undone_is_reported_and_kept(tmp_path, monkeypatch):
+    target = tmp_path / "file"
+    target.write_bytes(b"old")
+    monkeypatch.setattr(os, "replace", fail_for(".old", os.replace))
+    with refused_for_directories(), pytest.raises(OSError) as raised:
+        probe.write(target, b"new")
+    kept = re.fullmatch(
+        r"\[Errno 5\] Input/output error, and the old file could not be put back "
+        r"\(\[Errno 30\] Read-only file system\); it is kept as '(.*)'",
+        str(raised.value),
+    )[1]
+    assert (Path(kept).read_bytes(), target.read_bytes()) == (b"old", b"new")
+    assert sorted(tmp_path.iterdir()) == sorted([target, Path(kept)])
+
+    monkeypatch.setattr(os, "unlink", fail_for("new", os.unlink))
+    with refused_for_directories(), pytest.raises(OSError) as raised:
+        probe.write(tmp_path / "new", b"new")
+    assert str(raised.value) == (
+        "[Errno 5] Input/output error, and the new file could not be removed "
+        "([Errno 30] Read-only file system)"
+    )
 
 
 @pytest.mark.parametrize("hard_links", ["working", "refused", "absent"])

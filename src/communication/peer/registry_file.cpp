@@ -49,11 +49,13 @@ void save(const Value& store) {
   const Path file = file_of(store);
   file.parent().make_directories();
   const Bytes content = serialize(store);
-  if (store.attr("_load_failed")) {
-    if (file.is_file()) set_aside(file);
-    store.set_attr("_load_failed", false);
+  const auto write = [&] { write_file(file, content); };
+  if (store.attr("_load_failed") && file.is_file()) {
+    replace_damaged(file, write);
+  } else {
+    write();
   }
-  write_file(file, content);
+  store.set_attr("_load_failed", false);
 }
 
 }  // namespace orvalle::peer

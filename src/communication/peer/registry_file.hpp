@@ -10,7 +10,8 @@ namespace orvalle::peer {
 void load(const Value& store);
 
 // Replaces the file atomically. A file that failed to load is first renamed to
-// "<its name>.corrupt-<unique>", so that no copy set aside before is lost.
+// "<its name>.corrupt-<unique>", so that no copy set aside before is lost, and is put back if the
+// save fails, to be set aside by the next one.
 void save(const Value& store);
 
 }  // namespace orvalle::peer

@@ -4,6 +4,7 @@
 
 #include "core/settings_guard/place.hpp"
 #include "core/settings_guard/validation.hpp"
+#include "core/settings_guard/word_breaks.hpp"
 #include "support/errors.hpp"
 #include "support/module.hpp"
 #include "support/unicode.hpp"
@@ -29,7 +30,14 @@ bool begins_camel_word(const CodePoints& characters, std::size_t at) {
          unicode::is_lower(characters[at + 1]);
 }
 
-// Words end at whatever is not a letter, and where a camel-case word begins.
+// Of two letters, the second begins a word where the script changes as Unicode's word boundaries
+// have it, or where a camel-case word begins.
+bool begins_word(const CodePoints& characters, std::size_t at) {
+  if (at == 0 || !unicode::is_alpha(characters[at - 1])) return false;
+  return !letters_join(characters[at - 1], characters[at]) || begins_camel_word(characters, at);
+}
+
+// Words end at whatever is not a letter, and where one of two letters begins a word.
 bool is_port_key(const Text& key) {
   const CodePoints characters = key.code_points();
   std::u32string word;
@@ -37,7 +45,7 @@ bool is_port_key(const Text& key) {
   for (std::size_t at = 0; at < characters.size(); ++at) {
     const char32_t c = characters[at];
     const bool is_letter = unicode::is_alpha(c);
-    if (!is_letter || begins_camel_word(characters, at)) {
+    if (!is_letter || begins_word(characters, at)) {
       if (is_port()) return true;
       word.clear();
     }

@@ -1,8 +1,10 @@
 // Port numbers must lie between MIN_PORT and MAX_PORT.
 //
 // Four known fields must also be integers. Elsewhere a number is taken for a port when one word of
-// its key is "port" or "ports": SMTP_PORT, httpPort, HTTPPort and port2, but not support or
-// report_interval. Words are split at non-letters and where a camel-case word begins.
+// its key is "port" or "ports": SMTP_PORT, httpPort, HTTPPort, port2 and 服务port, but not support,
+// report_interval or 服务passport. Words are split at non-letters (digits of every script among
+// them), where the script changes as Unicode's word boundaries have it (see word_breaks.hpp), and
+// where a camel-case word begins.
 #pragma once
 
 #include "support/containers.hpp"

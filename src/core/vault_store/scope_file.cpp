@@ -73,14 +73,9 @@ ScopeUpdate::ScopeUpdate(Value vault, Path file)
 }
 
 void ScopeUpdate::commit() const {
-  std::optional<Path> kept;
-  if (damaged_) kept.emplace(set_aside(file_));
-  try {
-    vault_.call("_write_secrets_file", file_, secrets_);
-  } catch (const BaseException&) {
-    if (kept.has_value()) ignore_errors([&] { kept->rename_to(file_); });
-    throw;
-  }
+  const auto write = [&] { vault_.call("_write_secrets_file", file_, secrets_); };
+  if (damaged_) return replace_damaged(file_, write);
+  write();
 }
 
 }  // namespace orvalle::vault_store

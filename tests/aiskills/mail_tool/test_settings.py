@@ -4,6 +4,7 @@ import stat
 import pytest
 
 from aiskills import mail_tool
+from tests.failing_writes import refused_for_directories
 
 DEFAULTS = {
     "provider": "",
@@ -64,7 +65,9 @@ def test_the_file_is_private_and_survives_a_failed_save(home):
     mail_tool._save_config({"smtp_user": "张三"})
     with pytest.raises(TypeError):
         mail_tool._save_config({"smtp_user": object()})
-    assert mail_tool._config_path() == path
+    with refused_for_directories(), pytest.raises(OSError, match="Input/output error"):
+        mail_tool._save_config({"smtp_user": "李四"})
+    assert mail_tool._config_path() == path and list(path.parent.iterdir()) == [path]
     assert path.read_text() == json.dumps({"smtp_user": "张三"}, indent=2, ensure_ascii=False)
     assert stat.S_IMODE(path.stat().st_mode) == 0o600
 

@@ -4,6 +4,7 @@ import time
 import pytest
 
 from aiskills.market_client import ClawHubClient
+from tests.failing_writes import refused_for_directories
 from tests.isolated import run_python
 
 
@@ -41,6 +42,8 @@ def test_a_failed_save_keeps_the_old_file(without_tool):
     without_tool._record_install("a")
     with pytest.raises(UnicodeError):
         without_tool._record_install("b", "\ud800")
+    with refused_for_directories(), pytest.raises(OSError, match="Input/output error"):
+        ClawHubClient()._record_install("c")
     assert list(ClawHubClient()._installed_meta) == ["a"]
 
 

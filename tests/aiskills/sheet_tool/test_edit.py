@@ -8,6 +8,7 @@ import pytest
 import xlsxwriter
 
 from aiskills import sheet_tool
+from tests.failing_writes import refused_for_directories
 from tests.isolated import run_python, run_traced
 
 edit = sheet_tool.XLSXEditSkill().execute
@@ -164,3 +165,14 @@ def test_a_failed_save_leaves_the_old_bytes(path):
         "XLSX edit failed: [Errno 27] File too large",
     ]
     assert path.read_bytes() == before and list(path.parent.iterdir()) == [path]
+
+
+async def test_a_directory_that_cannot_be_synced_leaves_the_old_bytes_and_no_new_file(path, home):
+    before = path.read_bytes()
+    with refused_for_directories():
+        edited = await edit(str(path), "append_row", data="[1]")
+        made = await create('{"S": {}}')
+    assert edited.error == "XLSX edit failed: [Errno 5] Input/output error"
+    assert made.error == "XLSX Generation failed: [Errno 5] Input/output error"
+    assert path.read_bytes() == before and list(path.parent.iterdir()) == [path]
+    assert [file for file in home.rglob("*") if file.is_file()] == []

@@ -5,6 +5,7 @@ import time
 import pytest
 
 from communication.peer import Peer, PeerStore
+from tests.failing_writes import disk_full_after, refused_for_directories
 
 ALLOWED = {"send_messages": True, "receive_messages": True}
 
@@ -125,6 +126,26 @@ def test_a_failed_save_keeps_the_file_and_the_change(file, value, error):
     with pytest.raises(error):
         store.update_peer("a", display_name=value)
     assert (file.read_bytes(), store.get_peer("a").display_name) == (before, value)
+
+
+@pytest.mark.parametrize(
+    "failure", [refused_for_directories, lambda: disk_full_after(10)], ids=["unsynced", "full"]
+)
+@pytest.mark.parametrize("damaged", [False, True], ids=["loaded", "damaged"])
+def test_a_failed_write_leaves_the_file_as_it_was(file, failure, damaged):
+    if damaged:
+        file.write_bytes(b"{")
+    else:
+        PeerStore(file).add_peer(Peer("a", ""))
+    before, store = file.read_bytes(), PeerStore(file)
+    with failure(), pytest.raises(OSError):
+        store.add_peer(Peer("b", ""))
+    assert list(file.parent.iterdir()) == [file] and file.read_bytes() == before
+
+    store.add_peer(Peer("c", ""))
+    assert ids(PeerStore(file).list_peers()) == ["a", "b", "c"][damaged:]
+    kept = [copy.read_bytes() for copy in file.parent.glob("peers.json.corrupt-*")]
+    assert kept == [before] * damaged
 
 
 def test_a_directory_in_the_place_of_the_file_is_left_alone(file):

@@ -8,7 +8,7 @@ from pathlib import Path
 import pytest
 
 from core.settings_guard import SettingsGuard
-from tests.failing_writes import disk_full_after, kill_while_writing
+from tests.failing_writes import disk_full_after, kill_while_writing, refused_for_directories
 
 EPOCH = 1_700_000_000
 
@@ -123,6 +123,27 @@ def test_a_full_disk_leaves_no_partial_file(guard, tmp_path, old_size, operation
     assert state_of(guard.config_file) == before
     contents = {file.read_text() for file in tmp_path.rglob("*") if file.is_file()}
     assert contents == {"x" * old_size, "y" * 500}
+
+
+@pytest.mark.parametrize(
+    "failing, operation, result, new_backups",
+    [
+        ("backups", "safe_save", {"errors": ["backupFailed: [Errno 5] Input/output error"]}, 0),
+        (".", "safe_save", {"errors": ["Write failed: [Errno 5] Input/output error"]}, 1),
+        (".", "restore_latest", {"error": "RecoveryFailed: [Errno 5] Input/output error"}, 0),
+    ],
+)
+def test_a_directory_that_cannot_be_synced_leaves_every_file_as_it_was(
+    guard, tmp_path, failing, operation, result, new_backups
+):
+    before = state_of(put(guard.config_file, '{"old": 1}'))
+    put(guard.backup_dir / "config_old.json", '{"backup": 1}', age=5)
+    with refused_for_directories(only=tmp_path / failing):
+        outcome = getattr(guard, operation)(*[{"new": 1}][: operation == "safe_save"])
+    assert outcome == {"ok": False} | result
+    assert state_of(guard.config_file) == before
+    assert set(tmp_path.iterdir()) == {guard.config_file, guard.backup_dir}
+    assert len(list(guard.backup_dir.iterdir())) == 1 + new_backups
 
 
 def test_a_killed_writer_leaves_the_old_configuration_or_the_new(tmp_path):

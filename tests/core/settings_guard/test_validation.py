@@ -154,8 +154,13 @@ def test_names_hold_word_characters_and_hyphens_only():
 def test_a_port_key_has_port_as_one_of_its_words():
     ports = ["port", "SMTP_PORT", "httpPort", "port2", "max-ports", "portNumber", "caféPort"]
     ports += ["HTTPPort", "SSLPort", "APIPorts", "ÉTATPort"]
+    # Where the script changes, Unicode's word boundaries decide; digits of any script end a word.
+    ports += ["服务port", "监听Port", "port服务", "監聽Ports", "サーバーport", "portサーバー"]
+    ports += ["ひらがなport", "ไทยport", "сервисPort", "2port", "port٢", "port２"]
     others = ["support", "maxExports", "report_interval", "import_limit", "portal", "porté", "", 5]
-    others += ["passport", "SSLPortal", "HTTPSupport", "APIReport"]
+    others += ["passport", "SSLPortal", "HTTPSupport", "APIReport", "PORTs"]
+    others += ["服务passport", "服务portal", "サーバーpassport", "ポート", "сервисport", "αport"]
+    others += ["서버port", "port서버"]
     assert errors_of(dict.fromkeys(others + ports, 0)) == [f"{k} Value 0 {RANGE}" for k in ports]
 
 

@@ -11,7 +11,7 @@ import pytest
 from cryptography.fernet import Fernet
 
 from core.vault_store import VaultStore
-from tests.failing_writes import disk_full_after, kill_while_writing
+from tests.failing_writes import disk_full_after, kill_while_writing, refused_for_directories
 
 
 @pytest.fixture
@@ -201,6 +201,30 @@ def test_a_full_disk_leaves_the_old_files_and_no_others(vault, tmp_path, key_fil
         vault.set_secret("a", "new")
     assert vault.get_secret("a") == "old" and files() == {key_file, global_file}
     assert not vault._lock.locked()
+
+
+def test_a_directory_that_cannot_be_synced_leaves_the_old_files_and_no_others(
+    vault, tmp_path, key_file, global_file
+):
+    def files():
+        return {path: path.read_bytes() for path in tmp_path.rglob("*") if path.is_file()}
+
+    def fails(change):
+        with refused_for_directories(), pytest.raises(OSError, match="Input/output error"):
+            change()
+        assert not vault._lock.locked()
+
+    fails(lambda: vault.set_secret("a", "old"))  # in making the key
+    assert files() == {}
+    vault.set_secret("a", "old")
+    before = files()
+    fails(lambda: vault.set_secret("a", "new"))
+    fails(lambda: vault.delete_secret("a"))
+    assert files() == before and vault.get_secret("a") == "old"
+
+    global_file.write_bytes(b"{")
+    fails(lambda: vault.set_secret("a", "new"))
+    assert files() == before | {global_file: b"{"}
 
 
 def test_a_malformed_key_is_neither_replaced_nor_remembered(vault, tmp_path, key_file):
