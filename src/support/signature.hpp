@@ -8,6 +8,14 @@
 
 namespace orvalle::detail {
 
+// The parameters are declared in Python's order: positional-or-keyword ones, of which those with a
+// default come last; then "*args" or a bare "*"; then keyword-only ones, with or without a
+// default; then "**kwargs". A declaration out of that order is refused with TypeError.
+//
+// A bad call is refused with the TypeError that a Python function of the same signature and
+// qualified name raises for it, word for word, and for the first fault that Python finds: a
+// keyword that is not a string, repeated or unknown (in the order given), then surplus positional
+// arguments, then missing positional ones, then missing keyword-only ones.
 class Signature {
  public:
   Signature(Text function_name, const std::vector<Parameter>& declared);
@@ -43,11 +51,15 @@ class Signature {
 
   void bind_positional(std::span<PyObject* const> arguments, Bound& bound) const;
   void bind_keyword(const Value& name, Value value, Bound& bound) const;
-  [[noreturn]] void reject_missing(const Bound& bound) const;
+  [[noreturn]] void reject_surplus(std::size_t given, const Bound& bound) const;
+  [[noreturn]] void reject_missing(Kind kind, const Bound& bound) const;
 
   Text function_name_;
   std::vector<Slot> slots_;
-  bool all_plain_;  // positional or keyword, each of them
+  bool all_plain_ = true;           // positional or keyword, each of them
+  bool has_rest_ = false;           // "*args"
+  std::size_t plain_count_ = 0;     // the positional-or-keyword parameters, which come first
+  std::size_t optional_count_ = 0;  // those of them with a default
 };
 
 }  // namespace orvalle::detail

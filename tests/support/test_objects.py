@@ -39,15 +39,11 @@ def test_a_function_of_many_parameters_binds_each():
 @pytest.mark.parametrize(
     "args, kwargs, complaint",
     [
-        (("a",), {}, "missing 1 required argument: 'count'"),
-        (("a", 1, 0.5), {}, "at most 2 positional arguments but 3"),
-        (("a", 1), {"text": "b"}, "multiple values for argument 'text'"),
-        (("a", 1), {"other": 1}, "unexpected keyword argument 'other'"),
         ((None, 1), {}, "expected str, not NoneType"),
         (("a", "1"), {}, "cannot be interpreted as an integer"),
     ],
 )
-def test_bad_calls_raise_type_errors(args, kwargs, complaint):
+def test_arguments_of_the_wrong_type_raise_type_errors(args, kwargs, complaint):
     with pytest.raises(TypeError, match=complaint):
         probe.typed(*args, **kwargs)
 

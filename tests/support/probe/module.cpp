@@ -113,6 +113,18 @@ Value wide(Value a, Value b, Value c, Value d, Value e, Value f, Value g, Text h
   return tuple_of(a, b, c, d, e, f, g, h);
 }
 
+Task<Value> keyword_only(Value a, Value b, Value k, Value m) { co_return tuple_of(a, b, k, m); }
+
+void idle() {}
+
+// Declarations out of Python's order of parameters, each of which is refused.
+void misdeclare(std::int64_t which) {
+  const auto ignore = [](Value, Value) {};
+  if (which == 0) make_function("f", ignore, "a"_a = 1, "b"_a);
+  if (which == 1) make_function("f", ignore, "**a"_a, "b"_a);
+  if (which == 2) make_function("f", ignore, "*"_a, "*a"_a);
+}
+
 Value typed(const Text& text, std::int64_t count, std::optional<double> ratio) {
   return tuple_of(text, count, ratio);
 }
@@ -192,6 +204,9 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("call_as_cpp", &call_as_cpp, "target"_a, "keywords"_a = None);
   m.def("repeat_keyword", &repeat_keyword, "target"_a);
   m.def("wide", &wide, "a"_a, "b"_a, "c"_a, "d"_a, "e"_a, "f"_a, "g"_a, "h"_a = "h");
+  m.def("keyword_only", &keyword_only, "a"_a, "b"_a = 2, "*"_a, "k"_a, "m"_a = 1);
+  m.def("idle", &idle);
+  m.def("misdeclare", &misdeclare, "which"_a);
   m.def("texts_at_one_address", &texts_at_one_address, "texts"_a);
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
