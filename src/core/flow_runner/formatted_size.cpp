@@ -16,12 +16,17 @@ namespace {
 // and for "%(key)" the key's value in a dict.
 class Arguments {
  public:
+  // A tuple's items as tuple holds them, whatever a subclass's iteration says.
   explicit Arguments(const Value& operand)
-      : operand_(operand), is_tuple_(operand.is_tuple()), count_(is_tuple_ ? operand.size() : 1) {}
+      : operand_(operand),
+        is_tuple_(operand.is_tuple()),
+        items_(is_tuple_ ? builtin("tuple").attr("__iter__")(operand) : tuple_of(operand)) {}
 
   std::optional<Value> next() {
-    if (taken_ == count_) return std::nullopt;
-    return is_tuple_ ? operand_[taken_++] : (++taken_, operand_);
+    if (items_ == std::default_sentinel) return std::nullopt;
+    const Value item = *items_;
+    ++items_;
+    return item;
   }
 
   // Looked up as Python will look it up, since a mapping may answer through code of its own. None
@@ -38,8 +43,7 @@ class Arguments {
  private:
   Value operand_;
   bool is_tuple_;
-  std::size_t count_;
-  std::size_t taken_ = 0;
+  Value::Iterator items_;
 };
 
 // The digits before the point of a number as "%d" or "%f" writes it.

@@ -17,6 +17,11 @@ constexpr double kAllowance = 50'000'000;
 constexpr const char* kMeter = "<meter>";
 
 bool is_string(const Value& value) { return value.is<Text>() || value.is<Bytes>(); }
+// Their own length, whatever a subclass's len() says.
+double length_of(const Value& string) {
+  if (string.is<Text>()) return static_cast<double>(string.as<Text>().size());
+  return static_cast<double>(string.as<Bytes>().view().size());
+}
 bool is_sequence(const Value& value) {
   return is_string(value) || value.is<List>() || value.is_tuple();
 }
@@ -28,7 +33,7 @@ bool are_alike(const Value& left, const Value& right) {
 // What a sequence adds to a result: its characters, or a container's items as "%s" writes them
 // out, since they are shared only until then.
 double own_size(const Value& sequence, const PrintedSize& sizes, double limit) {
-  return is_string(sequence) ? sequence.size() : sizes.of(sequence, Form::repr, limit);
+  return is_string(sequence) ? length_of(sequence) : sizes.of_items(sequence, limit);
 }
 
 double repeated_size(const Value& sequence, const Value& times, const PrintedSize& sizes,

@@ -1,6 +1,8 @@
 import collections
+import contextlib
 import random
 import re
+import sys
 import warnings
 
 import pytest
@@ -185,8 +187,67 @@ def test_a_condition_cannot_exhaust_memory(expression):
         _safe_eval(expression, names)
 
 
-looped = [1]
-looped.append(looped)
+class Rows(list):
+    pass
+
+
+class Table(dict):
+    pass
+
+
+class Pair(tuple):
+    pass
+
+
+class Bag(set):
+    pass
+
+
+class Frozen(frozenset):
+    pass
+
+
+class Hashable(list):
+    __hash__ = object.__hash__
+
+
+Point = collections.namedtuple("Point", "x yy")
+
+
+def in_cycles():
+    """Containers met again inside themselves, which print as "[...]" or in their own way."""
+    looped, subclassed = [1], Rows([1])
+    looped.append(looped)
+    subclassed.append(subclassed)
+    lazy = collections.defaultdict(list, {"k": 1})
+    lazy["me"] = lazy
+    ordered = collections.OrderedDict(a=1)
+    ordered["me"] = ordered
+    queue = collections.deque([1])
+    queue.append(queue)
+    inner = Hashable()
+    bag = Bag({inner})
+    inner.append(bag)
+    a, b = [], []
+    a.append(b)
+    b.append(a)
+    return [looped, subclassed, lazy, ordered, queue, bag, [a, b, a], {1: lazy, 2: [lazy, ordered]}]
+
+
+def kinds(part):
+    """The built-in containers' subclasses, namedtuples, Counters and deques, holding `part`."""
+    counter = collections.Counter("abca")
+    counter["part"] = part
+    return [
+        *[collections.defaultdict(int, {1: part}), collections.defaultdict(None, {part: "é"})],
+        *[collections.OrderedDict(a=part), counter, collections.deque([1, part])],
+        *[collections.deque([part], maxlen=3), Point(part, "x"), Point(Point(1, part), [])],
+        *[Rows([part]), Table({1: part}), Pair((part,)), Bag({part, 1}), Frozen({part})],
+    ]
+
+
+def empty_kinds():
+    return [collections.defaultdict(lambda: 0), collections.OrderedDict(), collections.Counter()]
 
 
 @pytest.mark.parametrize(
@@ -195,7 +256,11 @@ looped.append(looped)
         *["it's", 'a "b"', "'c\"", "\\ \t\n\r\0\x1f\x7f", "é\xa0\xad€\u2028😀\U000e0000\ud800"],
         *[b"it's \0\xff\\", b'"', 1.5, -0.0, 1e16, 1e-5, 1e-4, 123456789012345.6, 5e-324],
         *[float("inf"), float("nan"), 2**64, -(2**62), 10**20, True, None, 1j, ...],
-        *[(), (1,), (1, 2), set(), {1, 2}, frozenset(), frozenset({2}), {"k": [1, (2,)]}, looped],
+        *[(), (1,), (1, 2), set(), {1, 2}, frozenset(), frozenset({2}), {"k": [1, (2,)]}],
+        *[bytearray(b"it's \0"), bytearray(), collections.deque(maxlen=0), Pair(), Bag()],
+        *in_cycles(),
+        *empty_kinds(),
+        *kinds("é"),
     ],
 )
 def test_a_container_counts_as_many_characters_as_it_prints(item):
@@ -204,6 +269,75 @@ def test_a_container_counts_as_many_characters_as_it_prints(item):
     assert _safe_eval(f"rows * {times}", {"rows": rows})
     with pytest.raises(ValueError, match="too large a value"):
         _safe_eval(f"rows * {times + 1}", {"rows": rows})
+
+
+@contextlib.contextmanager
+def unlimited_digits():
+    limit = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        yield
+    finally:
+        sys.set_int_max_str_digits(limit)
+
+
+# Printed, these would fail: str() may not write so many digits. Counted, they are exact.
+@pytest.mark.parametrize("item", kinds(10**5000), ids=lambda item: type(item).__name__)
+def test_subclasses_namedtuples_counters_and_deques_are_counted_from_their_items(item):
+    rows = [item, "." * 999]
+    with unlimited_digits():
+        times = 50_000_000 // len(str(rows))
+    assert _safe_eval(f"rows * {times}", {"rows": rows})
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval(f"rows * {times + 1}", {"rows": rows})
+
+
+# Each of these holds a list that prints as 2^40 zeros, after a number that str() refuses to write:
+# printed to be measured, it fails, or runs for ever.
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda parts: collections.defaultdict(int, enumerate(parts)),
+        lambda parts: collections.OrderedDict(enumerate(parts)),
+        lambda parts: collections.Counter(dict(enumerate(parts))),
+        lambda parts: collections.deque(parts),
+        lambda parts: collections.deque(parts, maxlen=9),
+        lambda parts: Point(*parts),
+        lambda parts: Point(Point(*parts), 1),
+        lambda parts: Rows(parts),
+        lambda parts: Table(enumerate(parts)),
+        lambda parts: Pair(parts),
+    ],
+    ids="defaultdict OrderedDict Counter deque bounded-deque namedtuple nested list dict tuple".split(),
+)
+def test_a_container_too_large_to_print_is_refused_without_printing_it(make):
+    zeros = [0] * 2**20
+    rows = [make([10**5000, [zeros] * 2**20])]
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval("rows * 2", {"rows": rows})
+
+
+class Spoken(list):
+    """A list that prints in its own way, and counts how often it did."""
+
+    printed = 0
+
+    def __repr__(self):
+        Spoken.printed += 1
+        return "Spoken"
+
+
+def test_a_container_that_prints_itself_is_printed_only_if_its_items_are_small(monkeypatch):
+    monkeypatch.setattr(Spoken, "printed", 0)
+    small = Spoken([1, 2])
+    assert _safe_eval("'%s%r' % pair == 'SpokenSpoken'", {"pair": (small, small)})
+    large = Spoken([[0] * 2**20] * 2**20)
+    Spoken.printed = 0
+    # Its own printing is short, but nothing says so without running it, and it could print all
+    # of its items: so it counts as they would print.
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval("rows * 2", {"rows": [large]})
+    assert Spoken.printed == 0
 
 
 def test_numbers_and_containers_are_measured_without_printing_them():
