@@ -24,6 +24,11 @@ double decimal_digits(std::uint64_t number) {
 // A list, tuple, dict or deque met again inside itself prints as "[...]", "(...)" or "{...}".
 constexpr double kCycle = 5;
 
+constexpr std::size_t kNoCycle = std::numeric_limits<std::size_t>::max();
+
+// Shorter texts are counted again rather than looked up.
+constexpr std::size_t kWorthKeeping = 64;
+
 double separators(std::size_t count) {
   return count > 1 ? 2.0 * static_cast<double>(count - 1) : 0;
 }
@@ -104,13 +109,15 @@ double quoted_size(std::string_view bytes, bool of_array) {
   return size;
 }
 
-// One call of `of` or `of_items`: what it learnt of types is forgotten at its end, since they may
-// change before the next.
+// One call of `of` or `of_items`: what it learnt of objects and types is forgotten at its end,
+// since the values that it measured may change before the next.
 class PrintedSize::Call {
  public:
   explicit Call(const PrintedSize& sizes) : sizes_(sizes) { ++sizes_.calls_; }
   ~Call() {
-    if (--sizes_.calls_ == 0) sizes_.printings_.forget();
+    if (--sizes_.calls_ > 0) return;
+    sizes_.known_.clear();
+    sizes_.printings_.forget();
   }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -146,9 +153,21 @@ double PrintedSize::measure(const Value& value, Form form, double limit) const {
   }
   if (type.same_as(str_)) {
     const Text text = value.as<Text>();
-    return form == Form::str ? text.size() : quoted_size(text, form);
+    if (text.size() < kWorthKeeping)
+      return form == Form::str ? text.size() : quoted_size(text, form);
   }
-  return measure_anew(value, form, limit);
+
+  const std::uint64_t key = value.id() + static_cast<std::uint64_t>(form);  // ids are aligned
+  if (const auto found = known_.find(key); found != known_.end()) return found->second.size;
+  const std::size_t depth = open_.size();
+  const std::size_t outer = std::exchange(outermost_cycle_, kNoCycle);
+  const double size = measure_anew(value, form, limit);
+  // Met again inside itself or inside a container that holds it, it would print otherwise
+  // elsewhere; a count cut short at the limit is not its size.
+  const bool is_its_own = outermost_cycle_ > depth;
+  outermost_cycle_ = std::min(outer, outermost_cycle_);
+  if (is_its_own && size <= limit) known_.emplace(key, Known{value, size});
+  return size;
 }
 
 double PrintedSize::measure_anew(const Value& value, Form form, double limit) const {
@@ -187,7 +206,9 @@ double PrintedSize::of_container(const Value& value, const Printing& printing, F
   // A namedtuple enters no cycle of its own: what holds it again is a container that does.
   if (printing.shape != Shape::named_tuple) {
     for (std::size_t at = 0; at < open_.size(); ++at) {
-      if (open_[at].same_as(value)) return of_cycle(value, printing, form, limit);
+      if (!open_[at].same_as(value)) continue;
+      outermost_cycle_ = std::min(outermost_cycle_, at);
+      return of_cycle(value, printing, form, limit);
     }
   }
   const RecursionGuard depth;

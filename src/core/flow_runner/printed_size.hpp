@@ -3,7 +3,9 @@
 // would cost what the bound is there to prevent, or fail where Python would not.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/flow_runner/type_printing.hpp"
@@ -27,7 +29,8 @@ class PrintedSize {
   // base prints them, come within `limit`; otherwise it counts as that size, which is then past the
   // limit. So no value is printed whose printing the built-in parts of it could make enormous.
   //
-  // Past `limit` it may stop counting and give any size above.
+  // Past `limit` it may stop counting and give any size above. Each distinct object is counted once
+  // in a call, so the time grows with the objects rather than with the length of the text.
   double of(const Value& value, Form form, double limit) const;
 
   // What a list, tuple or deque prints as when it is made into a plain list or tuple, whatever its
@@ -35,6 +38,11 @@ class PrintedSize {
   double of_items(const Value& sequence, double limit) const;
 
  private:
+  struct Known {
+    Value value;  // kept alive, so that no other object takes its id during the call
+    double size;
+  };
+
   class Call;
   double measure(const Value& value, Form form, double limit) const;
   double measure_anew(const Value& value, Form form, double limit) const;
@@ -48,7 +56,9 @@ class PrintedSize {
 
   TypePrintings printings_;
   Value dict_, set_, int_, str_;
+  mutable std::unordered_map<std::uint64_t, Known> known_;  // by id and form, for one call
   mutable std::vector<Value> open_;  // the containers being counted, for a cycle's "[...]"
+  mutable std::size_t outermost_cycle_ = SIZE_MAX;  // the first of open_ a cycle led back to
   mutable int calls_ = 0;
 };
 

@@ -340,6 +340,13 @@ def test_a_container_that_prints_itself_is_printed_only_if_its_items_are_small(m
     assert Spoken.printed == 0
 
 
+def test_each_distinct_object_is_measured_once(monkeypatch):
+    monkeypatch.setattr(Spoken, "printed", 0)
+    rows = [[[Spoken()] * 100] * 100] * 100  # a million times one container
+    assert _safe_eval("rows * 2", {"rows": rows})
+    assert Spoken.printed == 1
+
+
 def test_numbers_and_containers_are_measured_without_printing_them():
     huge = 7**5900  # more digits than str() may write
     names = {"n": huge, "rows": [huge, {"k": (huge,)}], "pair": (2, huge)}
