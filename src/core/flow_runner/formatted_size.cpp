@@ -60,14 +60,21 @@ struct Field {
   bool has_precision;
 };
 
+// What "%s" takes from a value in a bytes pattern: its bytes, or what its __bytes__ gives.
+double bytes_size(const Value& value) {
+  if (value.is<Bytes>() || value.is<ByteArray>() || !value.type().has_attr("__bytes__")) {
+    return static_cast<double>(buffer_size(value).value_or(0));  // none: Python refuses it
+  }
+  return static_cast<double>(builtin("bytes")(value).as<Bytes>().view().size());
+}
+
 double field_size(const Field& field, const Value& value, bool of_bytes, const PrintedSize& sizes,
                   double limit) {
   const auto printed = [&](Form form) { return sizes.of(value, form, limit); };
   switch (field.conversion) {
     case 's':
     case 'b':
-      if (of_bytes) return value.is<Bytes>() ? value.size() : printed(Form::str);
-      return printed(Form::str);
+      return of_bytes ? bytes_size(value) : printed(Form::str);
     case 'r':
       return printed(of_bytes ? Form::ascii : Form::repr);
     case 'a':
@@ -157,10 +164,18 @@ double fields_size(std::span<const Unit> units, const Value& pattern, const Valu
 
 double formatted_size(const Value& pattern, const Value& operand, const PrintedSize& sizes,
                       double limit) {
-  const Text text =
-      pattern.is<Bytes>() ? pattern.call("decode", "latin-1").as<Text>() : pattern.as<Text>();
+  if (pattern.is<Text>()) {
+    const Text text = pattern.as<Text>();
+    return text.code_points().visit(
+        [&](auto units) { return fields_size(units, text, operand, sizes, limit); });
+  }
+  // Its own bytes, since a subclass may read otherwise; a key in it is looked up as bytes.
+  const Bytes bytes = pattern.type().same_as(builtin("bytes")) ? pattern.as<Bytes>()
+                      : pattern.is<Bytes>() ? Bytes(pattern.as<Bytes>().view())
+                                            : Bytes(pattern.as<ByteArray>().view());
+  const Text text = bytes.call("decode", "latin-1").as<Text>();
   return text.code_points().visit(
-      [&](auto units) { return fields_size(units, pattern, operand, sizes, limit); });
+      [&](auto units) { return fields_size(units, bytes, operand, sizes, limit); });
 }
 
 }  // namespace orvalle::flow_runner

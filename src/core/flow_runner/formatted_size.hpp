@@ -8,7 +8,8 @@ namespace orvalle::flow_runner {
 
 // An estimate from above: the pattern's own length, and for each field its width, its precision
 // and the printed size of the value that it takes, as Python hands the values out. Where Python
-// would refuse the pattern or its values, the count stops, and so it may past `limit`.
+// would refuse the pattern or its values, the count stops, and so it may past `limit`. The
+// pattern is a text, bytes or a bytearray.
 double formatted_size(const Value& pattern, const Value& operand, const PrintedSize& sizes,
                       double limit);
 

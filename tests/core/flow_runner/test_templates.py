@@ -9,6 +9,7 @@ import pytest
 
 from core import flow_runner
 from core.flow_runner import WorkflowEngine, _safe_eval
+from tests.isolated import run_python
 
 CONTEXT = {
     "agentid": "7",
@@ -177,12 +178,23 @@ def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
         "'%*d' % wide",
         "'%(a)s' * 60 % lazy",
         pytest.param(" + ".join(["page"] * 60), id="a long sum"),
+        *[
+            "array * 60_000_000",
+            "60_000_000 * array",
+            "b'%s' * 60 % views",
+            "b'%(a)s' * 60 % bytes_keyed",
+        ],
+        *["array_pattern * 60 % bytes_keyed", "array * 25_000_000 + view"],
+        pytest.param("b''" + " + view" * 60, id="a long sum of views"),
     ],
 )
 def test_a_condition_cannot_exhaust_memory(expression):
     page = "x" * 1_000_000
     names = {"page": page, "rows": [page], "keyed": {"(a)": page}, "wide": (60_000_000, 1)}
     names["lazy"] = collections.defaultdict(lambda: page)
+    view = memoryview(page.encode())
+    names.update(array=bytearray(b"x"), view=view, views=(view,) * 60, bytes_keyed={b"a": view})
+    names["array_pattern"] = bytearray(b"%(a)s")
     with pytest.raises(ValueError, match="too large a value"):
         _safe_eval(expression, names)
 
@@ -354,14 +366,34 @@ def test_numbers_and_containers_are_measured_without_printing_them():
         assert _safe_eval(expression, names), expression
 
 
+def test_the_meter_imports_nothing_while_the_expression_runs():
+    # No __import__ is among the expression's builtins: what the meter needs is found before.
+    code = """
+        import sys
+        from core.flow_runner import _safe_eval
+        assert "array" not in sys.modules
+        print(_safe_eval("rows * 2 + rows", {"rows": [1]}))
+    """
+    child = run_python(code)
+    assert child.stdout == "True\n", child.stderr
+
+
 def test_arithmetic_is_still_pythons():
     def outcome(evaluate, expression):
         try:
-            return bool(evaluate(expression, {"row": [1], "named": {"a": 2}}))
+            names = {
+                "row": [1],
+                "named": {"a": 2},
+                "array": bytearray(b"%d"),
+                "view": memoryview(b"a"),
+            }
+            return bool(evaluate(expression, names))
         except Exception as error:
             return repr(error)
 
-    operands = "0 -2 3 1.5 True None 'ab' '%3s' '%(a)d%%' '%(' '%' b'%d' row named".split()
+    operands = (
+        "0 -2 3 1.5 True None 'ab' '%3s' '%(a)d%%' '%(' '%' b'%d' row named array view".split()
+    )
     generator = random.Random(7)
     for _ in range(3000):
         a, b, c, d = generator.choices(operands, k=4)
