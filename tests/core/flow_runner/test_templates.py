@@ -178,6 +178,8 @@ def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
         "'%*d' % wide",
         "'%(a)s' * 60 % lazy",
         pytest.param(" + ".join(["page"] * 60), id="a long sum"),
+        *["'%.60000000f' % 0.5", "'%.60000000d' % 1", "'%.60000000e' % 1", "'%.60000000x' % 1"],
+        *["'%#.60000000g' % 0.5", "'%.3s' % pages"],
         *[
             "array * 60_000_000",
             "60_000_000 * array",
@@ -192,11 +194,31 @@ def test_a_condition_cannot_exhaust_memory(expression):
     page = "x" * 1_000_000
     names = {"page": page, "rows": [page], "keyed": {"(a)": page}, "wide": (60_000_000, 1)}
     names["lazy"] = collections.defaultdict(lambda: page)
+    names["pages"] = [page] * 60
     view = memoryview(page.encode())
     names.update(array=bytearray(b"x"), view=view, views=(view,) * 60, bytes_keyed={b"a": view})
     names["array_pattern"] = bytearray(b"%(a)s")
     with pytest.raises(ValueError, match="too large a value"):
         _safe_eval(expression, names)
+
+
+@pytest.mark.parametrize(
+    "expression",
+    [
+        "'%.60000000s' % 'abc' == 'abc'",
+        "'%.60000000g' % 0.5 == '0.5'",
+        "'%.60000000G' % 1e-300 == '%.800G' % 1e-300",
+        "'%.60000000r' % 'abc' == \"'abc'\"",
+        "'%.60000000c' % 'a' == 'a'",
+        "b'%.60000000s' % view == b'abc'",
+        "'%-5.60000000s|' % 'abc' == 'abc  |'",
+        "'%.*s' % cut == 'abc'",
+    ],
+)
+def test_a_precision_that_shortens_is_not_a_width(expression):
+    names = {"view": memoryview(b"abc"), "cut": (60_000_000, "abc")}
+    assert eval(expression, dict(names)) is True
+    assert _safe_eval(expression, names) is True
 
 
 class Rows(list):
