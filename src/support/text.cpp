@@ -104,6 +104,21 @@ std::string_view Bytes::view() const noexcept {
 
 Text Bytes::decode(const char* errors) const { return decode_utf8(view(), errors); }
 
+bool ByteArray::accepts(const Value& value) noexcept { return PyByteArray_Check(value.ptr()); }
+
+std::string_view ByteArray::view() const noexcept {
+  return {PyByteArray_AS_STRING(ptr()), static_cast<std::size_t>(PyByteArray_GET_SIZE(ptr()))};
+}
+
+std::optional<std::size_t> buffer_size(const Value& object) {
+  if (!PyObject_CheckBuffer(object.ptr())) return std::nullopt;
+  Py_buffer buffer;
+  if (PyObject_GetBuffer(object.ptr(), &buffer, PyBUF_FULL_RO) != 0) cpython::throw_pending();
+  const auto size = static_cast<std::size_t>(buffer.len);
+  PyBuffer_Release(&buffer);
+  return size;
+}
+
 Text decode_utf8(std::string_view bytes, const char* errors) {
   return own_text(PyUnicode_DecodeUTF8(bytes.data(), std::ssize(bytes), errors));
 }

@@ -1,5 +1,5 @@
 // Text: a Python string with C++ manners. Lengths, positions and cuts count code points, and a lone
-// surrogate passes through unharmed. Bytes: a Python bytes object.
+// surrogate passes through unharmed. Bytes and ByteArray: Python's bytes and bytearray.
 #pragma once
 
 #include "support/value.hpp"
@@ -100,6 +100,21 @@ class Bytes : public Value {
   std::string_view view() const noexcept;            // must not outlive the Bytes
   Text decode(const char* errors = "strict") const;  // as UTF-8
 };
+
+// A Python bytearray, or an instance of a subclass.
+class ByteArray : public Value {
+ public:
+  static constexpr const char* kTypeName = "bytearray";
+  static bool accepts(const Value& value) noexcept;
+
+  ByteArray(Unchecked, Value array) : Value(std::move(array)) {}
+
+  std::string_view view() const noexcept;  // valid until the array is resized or dropped
+};
+
+// The length in bytes of an object that has the buffer protocol (bytes, bytearray, memoryview,
+// array.array...), read from the buffer itself rather than through len(); nothing for any other.
+std::optional<std::size_t> buffer_size(const Value& object);
 
 // The text form of a value, except that None gives the empty text.
 inline Text text_or_empty(const Value& value) { return value.is_none() ? Text() : value.str(); }

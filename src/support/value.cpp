@@ -218,6 +218,7 @@ bool Value::is_bool() const noexcept { return PyBool_Check(ptr()); }
 bool Value::is_int() const noexcept { return PyLong_Check(ptr()); }
 bool Value::is_float() const noexcept { return PyFloat_Check(ptr()); }
 bool Value::is_tuple() const noexcept { return PyTuple_Check(ptr()); }
+std::uintptr_t Value::id() const noexcept { return reinterpret_cast<std::uintptr_t>(ptr()); }
 bool Value::is_instance(const Value& type) const {
   return check(PyObject_IsInstance(ptr(), type.ptr()));
 }

@@ -85,6 +85,7 @@ class Value {
   }
   bool is_instance(const Value& type) const;
   bool same_as(const Value& other) const noexcept { return object_ == other.object_; }
+  std::uintptr_t id() const noexcept;  // Python's id(): which object this is, while it lives
   Value type() const;
   Text type_name() const;
 

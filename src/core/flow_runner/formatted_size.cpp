@@ -16,12 +16,17 @@ namespace {
 // and for "%(key)" the key's value in a dict.
 class Arguments {
  public:
+  // A tuple's items as tuple holds them, whatever a subclass's iteration says.
   explicit Arguments(const Value& operand)
-      : operand_(operand), is_tuple_(operand.is_tuple()), count_(is_tuple_ ? operand.size() : 1) {}
+      : operand_(operand),
+        is_tuple_(operand.is_tuple()),
+        items_(is_tuple_ ? builtin("tuple").attr("__iter__")(operand) : tuple_of(operand)) {}
 
   std::optional<Value> next() {
-    if (taken_ == count_) return std::nullopt;
-    return is_tuple_ ? operand_[taken_++] : (++taken_, operand_);
+    if (items_ == std::default_sentinel) return std::nullopt;
+    const Value item = *items_;
+    ++items_;
+    return item;
   }
 
   // Looked up as Python will look it up, since a mapping may answer through code of its own. None
@@ -38,8 +43,7 @@ class Arguments {
  private:
   Value operand_;
   bool is_tuple_;
-  std::size_t count_;
-  std::size_t taken_ = 0;
+  Value::Iterator items_;
 };
 
 // The digits before the point of a number as "%d" or "%f" writes it.
@@ -53,17 +57,33 @@ std::optional<double> whole_digits(const Value& number) {
 
 struct Field {
   char32_t conversion;
-  bool has_precision;
+  bool is_alternate;  // "#"
+  std::optional<double> precision;
 };
 
+// What "%s" takes from a value in a bytes pattern: its bytes, or what its __bytes__ gives.
+double bytes_size(const Value& value) {
+  if (value.is<Bytes>() || value.is<ByteArray>() || !value.type().has_attr("__bytes__")) {
+    return static_cast<double>(buffer_size(value).value_or(0));  // none: Python refuses it
+  }
+  return static_cast<double>(builtin("bytes")(value).as<Bytes>().view().size());
+}
+
+// A float's exact decimal value has at most 767 significant digits, so "%g" without "#", which
+// drops the zeros after them, writes no more than that whatever its precision.
+constexpr double kMostSignificantDigits = 800;
+
+// Without the width. A precision cuts a text short, but the value is printed whole first unless it
+// is a text already; it sets the least digits of an integer and the decimals of a float.
 double field_size(const Field& field, const Value& value, bool of_bytes, const PrintedSize& sizes,
                   double limit) {
   const auto printed = [&](Form form) { return sizes.of(value, form, limit); };
+  const auto cut = [&](double size) { return std::min(size, field.precision.value_or(size)); };
   switch (field.conversion) {
     case 's':
     case 'b':
-      if (of_bytes) return value.is<Bytes>() ? value.size() : printed(Form::str);
-      return printed(Form::str);
+      if (of_bytes) return cut(bytes_size(value));
+      return value.type().same_as(builtin("str")) ? cut(printed(Form::str)) : printed(Form::str);
     case 'r':
       return printed(of_bytes ? Form::ascii : Form::repr);
     case 'a':
@@ -72,20 +92,28 @@ double field_size(const Field& field, const Value& value, bool of_bytes, const P
       return 1;
     case 'd':
     case 'i':
-    case 'u':
-      return whole_digits(value).value_or(printed(Form::str)) + 1;
+    case 'u':  // a sign
+      return std::max(whole_digits(value).value_or(printed(Form::str)),
+                      field.precision.value_or(0)) +
+             1;
     case 'x':
     case 'X':
-    case 'o':  // a sign and "0x" or "0o"
+    case 'o': {  // a sign and "0x" or "0o"
       if (!value.is_int()) return printed(Form::str);
-      return digit_count(value, field.conversion == 'o' ? 3 : 4) + 3;
+      const double digits = digit_count(value, field.conversion == 'o' ? 3 : 4);
+      return std::max(digits, field.precision.value_or(0)) + 3;
+    }
     case 'e':
     case 'E':
     case 'f':
     case 'F':
     case 'g':
-    case 'G':  // a sign, the point, "e+308", and six decimals unless a precision is given
-      return whole_digits(value).value_or(printed(Form::str)) + 8 + (field.has_precision ? 0 : 6);
+    case 'G': {  // a sign, the point, "e+308", and six decimals unless a precision is given
+      double decimals = field.precision.value_or(6);
+      const bool is_general = field.conversion == 'g' || field.conversion == 'G';
+      if (is_general && !field.is_alternate) decimals = std::min(decimals, kMostSignificantDigits);
+      return whole_digits(value).value_or(printed(Form::str)) + 8 + decimals;
+    }
     default:
       return 0;
   }
@@ -99,13 +127,15 @@ double fields_size(std::span<const Unit> units, const Value& pattern, const Valu
   std::size_t at = 0;
   const auto peek = [&] { return at < units.size() ? static_cast<char32_t>(units[at]) : U'\0'; };
   const auto is_one_of = [&](std::u32string_view set) { return set.find(peek()) != set.npos; };
-  // A number written out, or "*" for the next value.
-  const auto number = [&]() -> std::optional<double> {
+  // A number written out, or "*" for the next value: a width's sign sets the side that it pads,
+  // and a negative precision is none.
+  const auto number = [&](bool is_width) -> std::optional<double> {
     if (peek() == '*') {
       ++at;
       const std::optional<Value> value = arguments.next();
       if (!value || !value->is_int()) return std::nullopt;
-      return std::fabs(static_cast<double>(value->as<std::int64_t>()));
+      const auto given = static_cast<double>(value->as<std::int64_t>());
+      return is_width ? std::fabs(given) : std::max(given, 0.0);
     }
     double written = 0;
     for (; unicode::is_ascii_digit(peek()); ++at) written = written * 10 + (peek() - '0');
@@ -126,16 +156,14 @@ double fields_size(std::span<const Unit> units, const Value& pattern, const Valu
       named = arguments.named(key);
       if (!named) return size;
     }
-    while (is_one_of(U"-+ #0")) ++at;
-    const std::optional<double> width = number();
+    Field field{.conversion = 0, .is_alternate = false, .precision = std::nullopt};
+    for (; is_one_of(U"-+ #0"); ++at) field.is_alternate = field.is_alternate || peek() == '#';
+    const std::optional<double> width = number(true);
     if (!width) return size;
-    Field field{.conversion = 0, .has_precision = peek() == '.'};
-    double precision = 0;
-    if (field.has_precision) {
+    if (peek() == '.') {
       ++at;
-      const std::optional<double> given = number();
-      if (!given) return size;
-      precision = *given;
+      field.precision = number(false);
+      if (!field.precision) return size;
     }
     if (is_one_of(U"hlL")) ++at;
     if (at == units.size()) return size;
@@ -144,7 +172,7 @@ double fields_size(std::span<const Unit> units, const Value& pattern, const Valu
 
     const std::optional<Value> value = named ? named : arguments.next();
     if (!value) return size;
-    size += *width + precision + field_size(field, *value, of_bytes, sizes, limit - size);
+    size += std::max(*width, field_size(field, *value, of_bytes, sizes, limit - size));
   }
   return size;
 }
@@ -153,10 +181,18 @@ double fields_size(std::span<const Unit> units, const Value& pattern, const Valu
 
 double formatted_size(const Value& pattern, const Value& operand, const PrintedSize& sizes,
                       double limit) {
-  const Text text =
-      pattern.is<Bytes>() ? pattern.call("decode", "latin-1").as<Text>() : pattern.as<Text>();
+  if (pattern.is<Text>()) {
+    const Text text = pattern.as<Text>();
+    return text.code_points().visit(
+        [&](auto units) { return fields_size(units, text, operand, sizes, limit); });
+  }
+  // Its own bytes, since a subclass may read otherwise; a key in it is looked up as bytes.
+  const Bytes bytes = pattern.type().same_as(builtin("bytes")) ? pattern.as<Bytes>()
+                      : pattern.is<Bytes>() ? Bytes(pattern.as<Bytes>().view())
+                                            : Bytes(pattern.as<ByteArray>().view());
+  const Text text = bytes.call("decode", "latin-1").as<Text>();
   return text.code_points().visit(
-      [&](auto units) { return fields_size(units, pattern, operand, sizes, limit); });
+      [&](auto units) { return fields_size(units, bytes, operand, sizes, limit); });
 }
 
 }  // namespace orvalle::flow_runner

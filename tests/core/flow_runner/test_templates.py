@@ -1,12 +1,15 @@
 import collections
+import contextlib
 import random
 import re
+import sys
 import warnings
 
 import pytest
 
 from core import flow_runner
 from core.flow_runner import WorkflowEngine, _safe_eval
+from tests.isolated import run_python
 
 CONTEXT = {
     "agentid": "7",
@@ -175,18 +178,110 @@ def test_evaluation_gives_a_bool_and_sees_only_the_allowed_builtins():
         "'%*d' % wide",
         "'%(a)s' * 60 % lazy",
         pytest.param(" + ".join(["page"] * 60), id="a long sum"),
+        *["'%.60000000f' % 0.5", "'%.60000000d' % 1", "'%.60000000e' % 1", "'%.60000000x' % 1"],
+        *["'%#.60000000g' % 0.5", "'%.3s' % pages"],
+        *[
+            "array * 60_000_000",
+            "60_000_000 * array",
+            "b'%s' * 60 % views",
+            "b'%(a)s' * 60 % bytes_keyed",
+        ],
+        *["array_pattern * 60 % bytes_keyed", "array * 25_000_000 + view"],
+        pytest.param("b''" + " + view" * 60, id="a long sum of views"),
     ],
 )
 def test_a_condition_cannot_exhaust_memory(expression):
     page = "x" * 1_000_000
     names = {"page": page, "rows": [page], "keyed": {"(a)": page}, "wide": (60_000_000, 1)}
     names["lazy"] = collections.defaultdict(lambda: page)
+    names["pages"] = [page] * 60
+    view = memoryview(page.encode())
+    names.update(array=bytearray(b"x"), view=view, views=(view,) * 60, bytes_keyed={b"a": view})
+    names["array_pattern"] = bytearray(b"%(a)s")
     with pytest.raises(ValueError, match="too large a value"):
         _safe_eval(expression, names)
 
 
-looped = [1]
-looped.append(looped)
+@pytest.mark.parametrize(
+    "expression",
+    [
+        "'%.60000000s' % 'abc' == 'abc'",
+        "'%.60000000g' % 0.5 == '0.5'",
+        "'%.60000000G' % 1e-300 == '%.800G' % 1e-300",
+        "'%.60000000r' % 'abc' == \"'abc'\"",
+        "'%.60000000c' % 'a' == 'a'",
+        "b'%.60000000s' % view == b'abc'",
+        "'%-5.60000000s|' % 'abc' == 'abc  |'",
+        "'%.*s' % cut == 'abc'",
+    ],
+)
+def test_a_precision_that_shortens_is_not_a_width(expression):
+    names = {"view": memoryview(b"abc"), "cut": (60_000_000, "abc")}
+    assert eval(expression, dict(names)) is True
+    assert _safe_eval(expression, names) is True
+
+
+class Rows(list):
+    pass
+
+
+class Table(dict):
+    pass
+
+
+class Pair(tuple):
+    pass
+
+
+class Bag(set):
+    pass
+
+
+class Frozen(frozenset):
+    pass
+
+
+class Hashable(list):
+    __hash__ = object.__hash__
+
+
+Point = collections.namedtuple("Point", "x yy")
+
+
+def in_cycles():
+    """Containers met again inside themselves, which print as "[...]" or in their own way."""
+    looped, subclassed = [1], Rows([1])
+    looped.append(looped)
+    subclassed.append(subclassed)
+    lazy = collections.defaultdict(list, {"k": 1})
+    lazy["me"] = lazy
+    ordered = collections.OrderedDict(a=1)
+    ordered["me"] = ordered
+    queue = collections.deque([1])
+    queue.append(queue)
+    inner = Hashable()
+    bag = Bag({inner})
+    inner.append(bag)
+    a, b = [], []
+    a.append(b)
+    b.append(a)
+    return [looped, subclassed, lazy, ordered, queue, bag, [a, b, a], {1: lazy, 2: [lazy, ordered]}]
+
+
+def kinds(part):
+    """The built-in containers' subclasses, namedtuples, Counters and deques, holding `part`."""
+    counter = collections.Counter("abca")
+    counter["part"] = part
+    return [
+        *[collections.defaultdict(int, {1: part}), collections.defaultdict(None, {part: "é"})],
+        *[collections.OrderedDict(a=part), counter, collections.deque([1, part])],
+        *[collections.deque([part], maxlen=3), Point(part, "x"), Point(Point(1, part), [])],
+        *[Rows([part]), Table({1: part}), Pair((part,)), Bag({part, 1}), Frozen({part})],
+    ]
+
+
+def empty_kinds():
+    return [collections.defaultdict(lambda: 0), collections.OrderedDict(), collections.Counter()]
 
 
 @pytest.mark.parametrize(
@@ -195,7 +290,11 @@ looped.append(looped)
         *["it's", 'a "b"', "'c\"", "\\ \t\n\r\0\x1f\x7f", "é\xa0\xad€\u2028😀\U000e0000\ud800"],
         *[b"it's \0\xff\\", b'"', 1.5, -0.0, 1e16, 1e-5, 1e-4, 123456789012345.6, 5e-324],
         *[float("inf"), float("nan"), 2**64, -(2**62), 10**20, True, None, 1j, ...],
-        *[(), (1,), (1, 2), set(), {1, 2}, frozenset(), frozenset({2}), {"k": [1, (2,)]}, looped],
+        *[(), (1,), (1, 2), set(), {1, 2}, frozenset(), frozenset({2}), {"k": [1, (2,)]}],
+        *[bytearray(b"it's \0"), bytearray(), collections.deque(maxlen=0), Pair(), Bag()],
+        *in_cycles(),
+        *empty_kinds(),
+        *kinds("é"),
     ],
 )
 def test_a_container_counts_as_many_characters_as_it_prints(item):
@@ -206,6 +305,82 @@ def test_a_container_counts_as_many_characters_as_it_prints(item):
         _safe_eval(f"rows * {times + 1}", {"rows": rows})
 
 
+@contextlib.contextmanager
+def unlimited_digits():
+    limit = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        yield
+    finally:
+        sys.set_int_max_str_digits(limit)
+
+
+# Printed, these would fail: str() may not write so many digits. Counted, they are exact.
+@pytest.mark.parametrize("item", kinds(10**5000), ids=lambda item: type(item).__name__)
+def test_subclasses_namedtuples_counters_and_deques_are_counted_from_their_items(item):
+    rows = [item, "." * 999]
+    with unlimited_digits():
+        times = 50_000_000 // len(str(rows))
+    assert _safe_eval(f"rows * {times}", {"rows": rows})
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval(f"rows * {times + 1}", {"rows": rows})
+
+
+# Each of these holds a list that prints as 2^40 zeros, after a number that str() refuses to write:
+# printed to be measured, it fails, or runs for ever.
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda parts: collections.defaultdict(int, enumerate(parts)),
+        lambda parts: collections.OrderedDict(enumerate(parts)),
+        lambda parts: collections.Counter(dict(enumerate(parts))),
+        lambda parts: collections.deque(parts),
+        lambda parts: collections.deque(parts, maxlen=9),
+        lambda parts: Point(*parts),
+        lambda parts: Point(Point(*parts), 1),
+        lambda parts: Rows(parts),
+        lambda parts: Table(enumerate(parts)),
+        lambda parts: Pair(parts),
+    ],
+    ids="defaultdict OrderedDict Counter deque bounded-deque namedtuple nested list dict tuple".split(),
+)
+def test_a_container_too_large_to_print_is_refused_without_printing_it(make):
+    zeros = [0] * 2**20
+    rows = [make([10**5000, [zeros] * 2**20])]
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval("rows * 2", {"rows": rows})
+
+
+class Spoken(list):
+    """A list that prints in its own way, and counts how often it did."""
+
+    printed = 0
+
+    def __repr__(self):
+        Spoken.printed += 1
+        return "Spoken"
+
+
+def test_a_container_that_prints_itself_is_printed_only_if_its_items_are_small(monkeypatch):
+    monkeypatch.setattr(Spoken, "printed", 0)
+    small = Spoken([1, 2])
+    assert _safe_eval("'%s%r' % pair == 'SpokenSpoken'", {"pair": (small, small)})
+    large = Spoken([[0] * 2**20] * 2**20)
+    Spoken.printed = 0
+    # Its own printing is short, but nothing says so without running it, and it could print all
+    # of its items: so it counts as they would print.
+    with pytest.raises(ValueError, match="too large a value"):
+        _safe_eval("rows * 2", {"rows": [large]})
+    assert Spoken.printed == 0
+
+
+def test_each_distinct_object_is_measured_once(monkeypatch):
+    monkeypatch.setattr(Spoken, "printed", 0)
+    rows = [[[Spoken()] * 100] * 100] * 100  # a million times one container
+    assert _safe_eval("rows * 2", {"rows": rows})
+    assert Spoken.printed == 1
+
+
 def test_numbers_and_containers_are_measured_without_printing_them():
     huge = 7**5900  # more digits than str() may write
     names = {"n": huge, "rows": [huge, {"k": (huge,)}], "pair": (2, huge)}
@@ -213,14 +388,34 @@ def test_numbers_and_containers_are_measured_without_printing_them():
         assert _safe_eval(expression, names), expression
 
 
+def test_the_meter_imports_nothing_while_the_expression_runs():
+    # No __import__ is among the expression's builtins: what the meter needs is found before.
+    code = """
+        import sys
+        from core.flow_runner import _safe_eval
+        assert "array" not in sys.modules
+        print(_safe_eval("rows * 2 + rows", {"rows": [1]}))
+    """
+    child = run_python(code)
+    assert child.stdout == "True\n", child.stderr
+
+
 def test_arithmetic_is_still_pythons():
     def outcome(evaluate, expression):
         try:
-            return bool(evaluate(expression, {"row": [1], "named": {"a": 2}}))
+            names = {
+                "row": [1],
+                "named": {"a": 2},
+                "array": bytearray(b"%d"),
+                "view": memoryview(b"a"),
+            }
+            return bool(evaluate(expression, names))
         except Exception as error:
             return repr(error)
 
-    operands = "0 -2 3 1.5 True None 'ab' '%3s' '%(a)d%%' '%(' '%' b'%d' row named".split()
+    operands = (
+        "0 -2 3 1.5 True None 'ab' '%3s' '%(a)d%%' '%(' '%' b'%d' row named array view".split()
+    )
     generator = random.Random(7)
     for _ in range(3000):
         a, b, c, d = generator.choices(operands, k=4)
