@@ -92,6 +92,16 @@ class Driver {
   bool finished() const { return state_ == State::finished; }
   const Value& awaited() const { return chain_.awaited; }
 
+  // Whether the collector must see it before its first wait: a parameter holds what can be part
+  // of a cycle.
+  bool holds_objects() const { return task_ && task_->holds_objects(); }
+
+  // What the chain awaits, and the parameters of each of its frames.
+  int traverse(const Visit& visit) const {
+    if (const int answer = chain_.traverse(visit)) return answer;
+    return task_ ? task_->traverse(visit) : 0;
+  }
+
   Step send(const Value& sent) {
     if (fresh() && !sent.is_none()) {
       throw TypeError("can't send non-None value to a just-started coroutine");
@@ -127,6 +137,14 @@ class Driver {
   // The qualified name of the function that made it.
   Text name() const { return name_.is_none() ? Text("coroutine") : name_.as<Text>(); }
   void set_name(Value name) { name_ = std::move(name); }
+
+  // Lets go of the frames without running them further, for the collector to break a cycle that
+  // closing left in place.
+  void discard() {
+    if (running()) return;
+    finish();
+    chain_ = Chain{};
+  }
 
  private:
   enum class State { fresh, running, suspended, finished };
@@ -336,12 +354,20 @@ void finalize(PyObject* self) {
   PyErr_SetRaisedException(pending);
 }
 
-// The collector sees the awaited object but not the frames' locals, which it therefore keeps.
+// The collector sees what the chain awaits and the parameters of its frames, but not the frames'
+// locals, which it therefore keeps.
 int traverse(PyObject* self, visitproc visit, void* arg) {
   Py_VISIT(Py_TYPE(self));
-  Py_VISIT(driver_of(self).awaited().ptr());
+  return driver_of(self).traverse(Visit(visit, arg));
+}
+
+// Breaks a cycle that the collector found and that closing the coroutine did not undo: one that
+// ignored GeneratorExit, say.
+int clear(PyObject* self) {
+  driver_of(self).discard();
   return 0;
 }
+
 
 void destroy(PyObject* self) {
   if (!driver_of(self).finished()) {  // most are awaited to the end, and have nothing left to run
@@ -393,6 +419,7 @@ PyTypeObject* coroutine_type() {
       {Py_tp_repr, slot_pointer(repr)},
       {Py_tp_finalize, slot_pointer(finalize)},
       {Py_tp_traverse, slot_pointer(traverse)},
+      {Py_tp_clear, slot_pointer(clear)},
       {Py_tp_dealloc, slot_pointer(deallocate)},
       {Py_tp_methods, methods},
       {Py_tp_members, members},
@@ -463,26 +490,31 @@ void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
   FrameCache::give(frame, size);
 }
 
-PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
+PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
     native_ = std::make_unique<Task<Value>>(driver_of(awaitable.ptr()).hand_over());
   } else {
-    chain.awaited = await_iterator(awaitable);
+    waiter.chain->awaited = await_iterator(awaitable);
   }
 }
 
-PythonAwaiter::~PythonAwaiter() = default;
+PythonAwaiter::~PythonAwaiter() {
+  if (native_) waiter_.awaiting = nullptr;
+}
 
 void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
   if (native_) {
-    native_->start(chain_, waiter);
+    waiter_.awaiting = &native_->promise();
+    native_->start(*waiter_.chain, waiter);
   } else {
-    chain_.next = waiter;
+    waiter_.chain->next = waiter;
   }
 }
 
 Value PythonAwaiter::await_resume() {
+  Chain& chain = *waiter_.chain;
   if (native_) {
+    waiter_.awaiting = nullptr;
     try {
       return result_of(*native_);
     } catch (const BaseException&) {
@@ -492,8 +524,8 @@ Value PythonAwaiter::await_resume() {
       throw_pending();
     }
   }
-  if (!chain_.error.is_none()) raise(std::exchange(chain_.error, None));
-  return std::exchange(chain_.result, None);
+  if (!chain.error.is_none()) raise(std::exchange(chain.error, None));
+  return std::exchange(chain.result, None);
 }
 
 void PromiseBase::unhandled_exception() noexcept {
@@ -505,9 +537,13 @@ Value make_coroutine(Task<Value> task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
-  std::construct_at(&object->driver, std::move(task));  // the collector sees it once it waits
+  std::construct_at(&object->driver, std::move(task));
+  // One whose parameters cannot be part of a cycle joins the collector's lists only once it waits.
+  if (object->driver.holds_objects()) PyObject_GC_Track(object);
   return Value::own(&object->ob_base);
 }
+
+bool is_collectable(const Value& value) noexcept { return PyObject_IS_GC(value.ptr()); }
 
 void name_coroutine(const Value& coroutine, const Value& qualified_name) {
   driver_of(coroutine.ptr()).set_name(qualified_name);

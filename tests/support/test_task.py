@@ -276,3 +276,24 @@ def test_each_dropped_coroutine_is_finalised_even_where_an_earlier_one_lay():
             probe.echo(number)
             asyncio.run(probe.echo(number))
     assert [str(w.message) for w in caught] == ["coroutine 'echo' was never awaited"] * 3
+
+
+def test_a_cycle_through_a_parameter_of_a_coroutine_never_started_is_collected():
+    context = {}
+    context["me"] = probe.echo(context)
+    alive = weakref.ref(context["me"])
+    with pytest.warns(RuntimeWarning, match="coroutine 'echo' was never awaited"):
+        del context
+        gc.collect()
+    assert alive() is None
+
+
+def test_a_cycle_through_a_frame_that_a_frame_awaits_is_collected():
+    pause, held = Pause(), []
+    coroutine = probe.held_below(held, pause)
+    held.append(coroutine)
+    assert coroutine.send(None) == "paused"
+    alive = weakref.ref(coroutine)
+    del coroutine, held
+    gc.collect()
+    assert alive() is None and pause.ended_by is GeneratorExit
