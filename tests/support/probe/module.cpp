@@ -30,6 +30,8 @@ Task<Value> held_below(Value held, Value awaitable) {
   co_return co_await hold_and_wait(std::move(held), std::move(awaitable));
 }
 
+Task<> settle(Value /*self*/) { co_return; }
+
 Task<Text> guarded(Value awaitable) {
   try {
     co_await std::move(awaitable);
@@ -218,6 +220,7 @@ ORVALLE_MODULE(support_probe, m) {
       .field("key", builtin("str"))
       .field("size", builtin("int"), 3)
       .field_factory("tags", builtin("list"), builtin("list"))
+      .def("settle", &settle)
       .publish();
   publish_string_enum(m, "Colour", {{"RED", "red"}, {"GREEN", "green"}});
 }
