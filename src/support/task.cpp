@@ -92,6 +92,16 @@ class Driver {
   bool finished() const { return state_ == State::finished; }
   const Value& awaited() const { return chain_.awaited; }
 
+  // Whether the collector must see it before its first wait: a parameter holds what can be part
+  // of a cycle.
+  bool holds_objects() const { return task_ && task_->holds_objects(); }
+
+  // What the chain awaits, and the parameters of each of its frames.
+  int traverse(const Visit& visit) const {
+    if (const int answer = chain_.traverse(visit)) return answer;
+    return task_ ? task_->traverse(visit) : 0;
+  }
+
   Step send(const Value& sent) {
     if (fresh() && !sent.is_none()) {
       throw TypeError("can't send non-None value to a just-started coroutine");
@@ -124,9 +134,20 @@ class Driver {
     throw RuntimeError("coroutine ignored GeneratorExit");
   }
 
-  // The qualified name of the function that made it.
-  Text name() const { return name_.is_none() ? Text("coroutine") : name_.as<Text>(); }
-  void set_name(Value name) { name_ = std::move(name); }
+  // The name and the qualified name of the function that made it.
+  Text name() const {
+    return name_.is_none() ? Text("coroutine") : name_.call("rpartition", ".")[2].as<Text>();
+  }
+  Text qualified_name() const { return name_.is_none() ? Text("coroutine") : name_.as<Text>(); }
+  void set_name(Value qualified_name) { name_ = std::move(qualified_name); }
+
+  // Lets go of the frames without running them further, for the collector to break a cycle that
+  // closing left in place.
+  void discard() {
+    if (running()) return;
+    finish();
+    chain_ = Chain{};
+  }
 
  private:
   enum class State { fresh, running, suspended, finished };
@@ -176,7 +197,7 @@ class Driver {
   }
 
   State state_ = State::fresh;
-  Value name_;  // None for a Task that no function made
+  Value name_;  // the qualified name, None for a Task that no function made
   Chain chain_;
   std::optional<Task<Value>> task_;
 };
@@ -222,7 +243,7 @@ class SpareObject {
 
 // How a call of the iterator protocol reports a return.
 enum class Ending {
-  stop_iteration,  // always as StopIteration(value)
+  stop_iteration,  // as StopIteration(value), or StopIteration() for None, as Python's send() does
   quiet_none,      // a return of None as an end without an exception, which `await` and next() read
                    // as StopIteration(None): that spares making one for every call that gives None
 };
@@ -243,7 +264,10 @@ PyObject* new_stop_iteration(Value value) {
 
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
-  if (step.value.is_none() && ending == Ending::quiet_none) return nullptr;
+  if (step.value.is_none()) {
+    if (ending == Ending::stop_iteration) PyErr_SetNone(PyExc_StopIteration);  // with no arguments
+    return nullptr;
+  }
   if (PyObject* stop = new_stop_iteration(std::move(step.value))) PyErr_SetRaisedException(stop);
   return nullptr;
 }
@@ -283,21 +307,61 @@ PyObject* next_method(PyObject* self) {
   return step_slot([&] { return driver_of(self).send(None); }, Ending::quiet_none);
 }
 
-// throw(exception), throw(type) or throw(type, value[, traceback])
-PyObject* throw_method(PyObject* self, PyObject* arguments) {
-  return step_slot([&] {
-    PyObject* first = nullptr;
-    PyObject* second = Py_None;
-    PyObject* traceback = nullptr;
-    if (!PyArg_UnpackTuple(arguments, "throw", 1, 3, &first, &second, &traceback)) throw_pending();
-    Value exception = Value::borrow(first);
-    if (PyExceptionClass_Check(first)) {
-      PyErr_SetObject(first, second);
-      exception = Value::own(PyErr_GetRaisedException());
-    } else if (!PyExceptionInstance_Check(first)) {
-      throw TypeError("exceptions must derive from BaseException");
+// The exception that throw(kind[, value[, traceback]]) raises, made as Python's coroutines make it.
+Value exception_to_throw(PyObject* kind, PyObject* value, PyObject* traceback) {
+  if (traceback == Py_None) traceback = nullptr;
+  if (traceback && !PyTraceBack_Check(traceback)) {
+    throw TypeError("throw() third argument must be a traceback object");
+  }
+  Value exception;
+  if (PyExceptionClass_Check(kind)) {
+    const Value type = Value::borrow(kind);
+    const Value given = value ? Value::borrow(value) : None;
+    if (given.is_instance(type)) {
+      exception = given;
+    } else if (given.is_none()) {
+      exception = type();
+    } else if (PyTuple_Check(value)) {
+      exception = Value::own(PyObject_Call(kind, value, nullptr));
+    } else {
+      exception = type(given);
     }
-    return driver_of(self).inject(exception);
+  } else if (PyExceptionInstance_Check(kind)) {
+    if (value && value != Py_None) {
+      throw TypeError("instance exception may not have a separate value");
+    }
+    exception = Value::borrow(kind);
+  } else {
+    throw TypeError(
+        format("exceptions must be classes or instances deriving from BaseException, "
+               "not {}",
+               Value::borrow(kind).type_name()));
+  }
+  if (traceback) cpython::check(PyException_SetTraceback(exception.ptr(), traceback));
+  return exception;
+}
+
+// throw(exception), and the deprecated throw(type[, value[, traceback]])
+PyObject* throw_method(PyObject* self, PyObject* const* arguments, Py_ssize_t count) {
+  return step_slot([&] {
+    if (count < 1) throw TypeError(format("throw expected at least 1 argument, got {}", count));
+    if (count > 3) throw TypeError(format("throw expected at most 3 arguments, got {}", count));
+    if (count > 1) {
+      cpython::check(PyErr_WarnEx(PyExc_DeprecationWarning,
+                                  "the (type, exc, tb) signature of throw() is deprecated, use "
+                                  "the single-arg signature instead.",
+                                  1));
+    }
+    Driver& driver = driver_of(self);
+    Value exception;
+    try {
+      exception = exception_to_throw(arguments[0], count > 1 ? arguments[1] : nullptr,
+                                     count > 2 ? arguments[2] : nullptr);
+    } catch (const Exception& refusal) {  // a suspended coroutine gets it where it waits
+      if (!driver.suspended()) throw;
+      exception = refusal.value();
+    }
+    return driver.inject(exception);
   });
 }
 
@@ -311,12 +375,15 @@ PyObject* close_method(PyObject* self, PyObject*) {
 PyObject* get_name(PyObject* self, void*) {
   return slot([&] { return driver_of(self).name(); });
 }
+PyObject* get_qualified_name(PyObject* self, void*) {
+  return slot([&] { return driver_of(self).qualified_name(); });
+}
 PyObject* get_running(PyObject* self, void*) { return PyBool_FromLong(driver_of(self).running()); }
 PyObject* get_awaited(PyObject* self, void*) { return Value(driver_of(self).awaited()).release(); }
 
 PyObject* repr(PyObject* self) {
   return slot([&] {
-    const Text name = driver_of(self).name();
+    const Text name = driver_of(self).qualified_name();
     return Value::own(PyUnicode_FromFormat("<coroutine object %S at %p>", name.ptr(), self));
   });
 }
@@ -329,27 +396,36 @@ void finalize(PyObject* self) {
   run_cleanup([&] {
     if (driver.fresh()) {
       cpython::check(PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "coroutine '%S' was never awaited",
-                                      driver.name().ptr()));
+                                      driver.qualified_name().ptr()));
     }
     driver.close();
   });
   PyErr_SetRaisedException(pending);
 }
 
-// The collector sees the awaited object but not the frames' locals, which it therefore keeps.
+// The collector sees what the chain awaits and the parameters of its frames, but not the frames'
+// locals, which it therefore keeps.
 int traverse(PyObject* self, visitproc visit, void* arg) {
   Py_VISIT(Py_TYPE(self));
-  Py_VISIT(driver_of(self).awaited().ptr());
+  return driver_of(self).traverse(Visit(visit, arg));
+}
+
+// Breaks a cycle that the collector found and that closing the coroutine did not undo: one that
+// ignored GeneratorExit, say.
+int clear(PyObject* self) {
+  driver_of(self).discard();
   return 0;
 }
 
+// Its weak references go first, as for Python's coroutines: its cleanup cannot reach it through
+// one, and their callbacks run before that cleanup.
 void destroy(PyObject* self) {
+  if (reinterpret_cast<CoroutineObject*>(self)->weak_references) PyObject_ClearWeakRefs(self);
   if (!driver_of(self).finished()) {  // most are awaited to the end, and have nothing left to run
     PyObject_GC_Track(self);          // the finaliser may bring it back to life
     if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
     PyObject_GC_UnTrack(self);
   }
-  if (reinterpret_cast<CoroutineObject*>(self)->weak_references) PyObject_ClearWeakRefs(self);
   PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
   if (!SpareObject::keep(self)) type->tp_free(self);
@@ -369,13 +445,14 @@ void deallocate(PyObject* self) {
 PyTypeObject* coroutine_type() {
   static PyMethodDef methods[] = {
       {"send", send_method, METH_O, nullptr},
-      {"throw", throw_method, METH_VARARGS, nullptr},
+      {"throw", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(throw_method)),
+       METH_FASTCALL, nullptr},
       {"close", close_method, METH_NOARGS, nullptr},
       {},
   };
   static PyGetSetDef properties[] = {
       {"__name__", get_name, nullptr, nullptr, nullptr},
-      {"__qualname__", get_name, nullptr, nullptr, nullptr},
+      {"__qualname__", get_qualified_name, nullptr, nullptr, nullptr},
       {"cr_running", get_running, nullptr, nullptr, nullptr},
       {"cr_await", get_awaited, nullptr, nullptr, nullptr},
       {},
@@ -388,11 +465,11 @@ PyTypeObject* coroutine_type() {
   static PyType_Slot slots[] = {
       {Py_am_await, slot_pointer(am_await)},
       {Py_am_send, slot_pointer(am_send)},
-      {Py_tp_iter, slot_pointer(PyObject_SelfIter)},
       {Py_tp_iternext, slot_pointer(next_method)},
       {Py_tp_repr, slot_pointer(repr)},
       {Py_tp_finalize, slot_pointer(finalize)},
       {Py_tp_traverse, slot_pointer(traverse)},
+      {Py_tp_clear, slot_pointer(clear)},
       {Py_tp_dealloc, slot_pointer(deallocate)},
       {Py_tp_methods, methods},
       {Py_tp_members, members},
@@ -404,7 +481,11 @@ PyTypeObject* coroutine_type() {
                                  Py_TPFLAGS_DISALLOW_INSTANTIATION,
                              slots};
   static PyTypeObject* type = nullptr;
-  return cpython::type_of(spec, type);
+  if (!type) {
+    cpython::type_of(spec, type);
+    type->tp_name = "coroutine";  // as Python's messages name its own: "'coroutine' object is ..."
+  }
+  return type;
 }
 
 // What Python's `await` iterates over.
@@ -463,26 +544,31 @@ void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
   FrameCache::give(frame, size);
 }
 
-PythonAwaiter::PythonAwaiter(Chain& chain, Value awaitable) : chain_(chain) {
+PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
     native_ = std::make_unique<Task<Value>>(driver_of(awaitable.ptr()).hand_over());
   } else {
-    chain.awaited = await_iterator(awaitable);
+    waiter.chain->awaited = await_iterator(awaitable);
   }
 }
 
-PythonAwaiter::~PythonAwaiter() = default;
+PythonAwaiter::~PythonAwaiter() {
+  if (native_) waiter_.awaiting = nullptr;
+}
 
 void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
   if (native_) {
-    native_->start(chain_, waiter);
+    waiter_.awaiting = &native_->promise();
+    native_->start(*waiter_.chain, waiter);
   } else {
-    chain_.next = waiter;
+    waiter_.chain->next = waiter;
   }
 }
 
 Value PythonAwaiter::await_resume() {
+  Chain& chain = *waiter_.chain;
   if (native_) {
+    waiter_.awaiting = nullptr;
     try {
       return result_of(*native_);
     } catch (const BaseException&) {
@@ -492,8 +578,8 @@ Value PythonAwaiter::await_resume() {
       throw_pending();
     }
   }
-  if (!chain_.error.is_none()) raise(std::exchange(chain_.error, None));
-  return std::exchange(chain_.result, None);
+  if (!chain.error.is_none()) raise(std::exchange(chain.error, None));
+  return std::exchange(chain.result, None);
 }
 
 void PromiseBase::unhandled_exception() noexcept {
@@ -505,9 +591,13 @@ Value make_coroutine(Task<Value> task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
-  std::construct_at(&object->driver, std::move(task));  // the collector sees it once it waits
+  std::construct_at(&object->driver, std::move(task));
+  // One whose parameters cannot be part of a cycle joins the collector's lists only once it waits.
+  if (object->driver.holds_objects()) PyObject_GC_Track(object);
   return Value::own(&object->ob_base);
 }
+
+bool is_collectable(const Value& value) noexcept { return PyObject_IS_GC(value.ptr()); }
 
 void name_coroutine(const Value& coroutine, const Value& qualified_name) {
   driver_of(coroutine.ptr()).set_name(qualified_name);

@@ -5,21 +5,30 @@
 // inside the `send` and `throw` calls of whoever drives it. Cancellation and close() arrive as
 // exceptions at the suspended co_await, so destructors and handlers run as they would in Python.
 //
+// What a frame keeps across a suspension must be seen by the collector, or a cycle through it is
+// never freed. It sees what each frame awaits, and each parameter that the frame owns; locals it
+// does not see, so await a named object as `co_await std::move(x)`, which leaves it in the chain
+// alone. Each parameter type says what it holds (see visit.hpp): one that does not fails to
+// compile.
+//
 // Rules, most of them owed to GCC 12:
-//  - Take parameters by value.
+//  - Take parameters by value. A reference parameter is the caller's, and is not shown.
 //  - Give each co_await a statement of its own: `co_await x;`, `T y = co_await x;` or
 //    `co_return co_await x;`. Keep it out of conditions, `?:`, `&&` and `||`.
 //  - Name braced lists, aggregates and lambdas that capture by value before the co_await statement;
 //    as temporaries inside it they are rejected or destroyed twice.
-//  - A coroutine lambda may capture only when it is handed straight to async_with, which keeps it.
+//  - A coroutine lambda must not capture: hand async_with a function and its arguments.
 //  - co_await cannot stand in a catch block: save the error and handle it after the block.
 #pragma once
 
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "support/value.hpp"
+#include "support/visit.hpp"
 
 namespace orvalle {
 
@@ -35,13 +44,17 @@ struct Chain {
   Value awaited;  // the Python iterator that `next` waits for, or None
   Value result;   // how that wait ended
   Value error;
+
+  int traverse(const Visit& visit) const { return visit(awaited, result, error); }
 };
+
+class PromiseBase;
 
 // A Python awaitable. A coroutine object made by this library that has not yet started gives up
 // its Task, which then runs as a frame of this chain, as if it were awaited as a Task.
 class PythonAwaiter {
  public:
-  PythonAwaiter(Chain& chain, Value awaitable);
+  PythonAwaiter(PromiseBase& waiter, Value awaitable);
   PythonAwaiter(const PythonAwaiter&) = delete;
   PythonAwaiter& operator=(const PythonAwaiter&) = delete;
   ~PythonAwaiter();
@@ -50,7 +63,7 @@ class PythonAwaiter {
   Value await_resume();
 
  private:
-  Chain& chain_;
+  PromiseBase& waiter_;
   std::unique_ptr<Task<Value>> native_;
 };
 
@@ -71,22 +84,42 @@ class PromiseBase {
   }
   void unhandled_exception() noexcept;
 
-  PythonAwaiter await_transform(Value awaitable) { return {*chain, std::move(awaitable)}; }
+  // What is awaited lives in the chain alone, where the collector sees it: a named object is
+  // awaited as `co_await std::move(x)`.
+  PythonAwaiter await_transform(Value&& awaitable) { return {*this, std::move(awaitable)}; }
   template <class T>
   TaskAwaiter<T> await_transform(Task<T>&& task) {
-    return {*chain, std::move(task)};
+    return {*this, std::move(task)};
   }
+  template <class Named>
+  void await_transform(Named& named) = delete;
+
+  // Shows the collector the parameters of this frame and of each frame that it awaits.
+  int traverse(const Visit& visit) const {
+    for (const PromiseBase* frame = this; frame; frame = frame->awaiting) {
+      if (frame->show_parameters) {
+        if (const int answer = frame->show_parameters(*frame, visit)) return answer;
+      }
+    }
+    return 0;
+  }
+  // Whether a parameter held, when the frame was made, an object that can be part of a cycle, so
+  // that the collector must see the frame before it first waits.
+  bool holds_objects() const noexcept { return holds_collectable; }
 
   Chain* chain = nullptr;
   std::coroutine_handle<> parent;
+  PromiseBase* awaiting = nullptr;  // the frame of the Task that this one awaits, while it does
   std::exception_ptr failure;
+
+ protected:
+  int (*show_parameters)(const PromiseBase&, const Visit&) = nullptr;  // null for none to show
+  bool holds_collectable = false;
 };
 
 template <class T>
 class Promise : public PromiseBase {
  public:
-  Promise() {}  // an aggregate would be initialised from the coroutine's arguments
-  Task<T> get_return_object() noexcept { return Task<T>(*this); }
   void return_value(T result) { result_.emplace(std::move(result)); }
   T take() {
     if (failure) std::rethrow_exception(failure);
@@ -100,12 +133,73 @@ class Promise : public PromiseBase {
 template <>
 class Promise<void> : public PromiseBase {
  public:
-  Promise() {}
-  Task<void> get_return_object() noexcept;
   void return_void() const noexcept {}
   void take() const {
     if (failure) std::rethrow_exception(failure);
   }
+};
+
+// Whether a coroutine's parameter declared as `Parameter` is shown to the collector: one that the
+// frame owns and that may hold a Python object.
+template <class Parameter>
+inline constexpr bool kShown = !std::is_reference_v<Parameter> && !kHoldsNoObject<Parameter>;
+
+// Whether `value` is of a type that the collector follows: a number or a text is never part of a
+// cycle.
+bool is_collectable(const Value& value) noexcept;
+
+template <class Held>
+bool holds_objects_now(const Held& held) noexcept {
+  if constexpr (is_a<Held, Task>) {
+    return held.holds_objects();
+  } else if constexpr (std::derived_from<Held, Value>) {
+    return is_collectable(held);
+  } else {
+    return true;
+  }
+}
+
+// The promise of a coroutine whose parameters are `Parameters`. It is made with the frame's copies
+// of them (a reference parameter is the referent itself) and keeps their addresses for the
+// collector. There is no default constructor: a parameter that cannot be taken fails to compile.
+template <class T, class... Parameters>
+class FramePromise final : public Promise<T> {
+ public:
+  explicit FramePromise(const std::remove_reference_t<Parameters>&... parameters) noexcept
+      : held_(&parameters...) {
+    if constexpr ((kShown<Parameters> || ...)) {
+      this->show_parameters = &show;
+      this->holds_collectable = ((kShown<Parameters> && holds_objects_now(parameters)) || ...);
+    }
+  }
+
+  Task<T> get_return_object() noexcept {
+    return Task<T>(std::coroutine_handle<FramePromise>::from_promise(*this), *this);
+  }
+
+ private:
+  static int show(const PromiseBase& frame, const Visit& visit) {
+    const auto& held = static_cast<const FramePromise&>(frame).held_;
+    return show_each(held, visit, std::index_sequence_for<Parameters...>());
+  }
+
+  template <std::size_t... I>
+  static int show_each(const auto& held, const Visit& visit, std::index_sequence<I...>) {
+    int answer = 0;
+    static_cast<void>((((answer = show_one<Parameters>(*std::get<I>(held), visit)) == 0) && ...));
+    return answer;
+  }
+
+  template <class Parameter>
+  static int show_one(const std::remove_reference_t<Parameter>& parameter, const Visit& visit) {
+    if constexpr (kShown<Parameter>) {
+      return visit(parameter);
+    } else {
+      return 0;
+    }
+  }
+
+  std::tuple<const std::remove_reference_t<Parameters>*...> held_;
 };
 
 Value make_coroutine(Task<Value> task);
@@ -116,13 +210,16 @@ void name_coroutine(const Value& coroutine, const Value& qualified_name);
 template <class T>
 class [[nodiscard]] Task {
  public:
-  using promise_type = detail::Promise<T>;
   using result_type = T;
 
-  explicit Task(promise_type& promise) noexcept : frame_(Handle::from_promise(promise)) {}
-  Task(Task&& other) noexcept : frame_(std::exchange(other.frame_, nullptr)) {}
+  Task(std::coroutine_handle<> frame, detail::Promise<T>& promise) noexcept
+      : frame_(frame), promise_(&promise) {}
+  Task(Task&& other) noexcept
+      : frame_(std::exchange(other.frame_, nullptr)),
+        promise_(std::exchange(other.promise_, nullptr)) {}
   ~Task() {
-    if (frame_) frame_.destroy();
+    promise_ = nullptr;  // out of the collector's sight before its frame goes
+    if (frame_) std::exchange(frame_, nullptr).destroy();
   }
 
   // The Python coroutine object that runs this Task.
@@ -130,31 +227,43 @@ class [[nodiscard]] Task {
 
   // Makes this Task the next frame of `chain`; `parent` follows when it ends.
   void start(detail::Chain& chain, std::coroutine_handle<> parent) noexcept {
-    frame_.promise().chain = &chain;
-    frame_.promise().parent = parent;
+    promise_->chain = &chain;
+    promise_->parent = parent;
     chain.next = frame_;
   }
-  T take_result() { return frame_.promise().take(); }
+  T take_result() { return promise_->take(); }
+
+  detail::PromiseBase& promise() const noexcept { return *promise_; }
+  bool holds_objects() const noexcept { return promise_ && promise_->holds_objects(); }
+  int traverse(const Visit& visit) const { return promise_ ? promise_->traverse(visit) : 0; }
 
  private:
-  using Handle = std::coroutine_handle<promise_type>;
-  Handle frame_;
+  std::coroutine_handle<> frame_;
+  detail::Promise<T>* promise_;
 };
 
 namespace detail {
 
-inline Task<void> Promise<void>::get_return_object() noexcept { return Task<void>(*this); }
-
 template <class T>
 class TaskAwaiter {
  public:
-  TaskAwaiter(Chain& chain, Task<T> task) noexcept : chain_(chain), task_(std::move(task)) {}
+  TaskAwaiter(PromiseBase& waiter, Task<T> task) noexcept
+      : waiter_(waiter), task_(std::move(task)) {}
+  TaskAwaiter(const TaskAwaiter&) = delete;
+  TaskAwaiter& operator=(const TaskAwaiter&) = delete;
+  ~TaskAwaiter() { waiter_.awaiting = nullptr; }
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept { task_.start(chain_, waiter); }
-  T await_resume() { return task_.take_result(); }
+  void await_suspend(std::coroutine_handle<> waiter) noexcept {
+    waiter_.awaiting = &task_.promise();
+    task_.start(*waiter_.chain, waiter);
+  }
+  T await_resume() {
+    waiter_.awaiting = nullptr;
+    return task_.take_result();
+  }
 
  private:
-  Chain& chain_;
+  PromiseBase& waiter_;
   Task<T> task_;
 };
 
@@ -181,3 +290,9 @@ Value Task<T>::to_python() && {
 }
 
 }  // namespace orvalle
+
+// Every coroutine that returns a Task gets a promise made for its parameters.
+template <class T, class... Parameters>
+struct std::coroutine_traits<orvalle::Task<T>, Parameters...> {
+  using promise_type = orvalle::detail::FramePromise<T, Parameters...>;
+};

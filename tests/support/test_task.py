@@ -6,6 +6,7 @@ import gc
 import inspect
 import sys
 import threading
+import types
 import warnings
 import weakref
 
@@ -276,3 +277,161 @@ def test_each_dropped_coroutine_is_finalised_even_where_an_earlier_one_lay():
             probe.echo(number)
             asyncio.run(probe.echo(number))
     assert [str(w.message) for w in caught] == ["coroutine 'echo' was never awaited"] * 3
+
+
+def test_a_cycle_through_a_parameter_of_a_coroutine_never_started_is_collected():
+    context = {}
+    context["me"] = probe.echo(context)
+    alive = weakref.ref(context["me"])
+    with pytest.warns(RuntimeWarning, match="coroutine 'echo' was never awaited"):
+        del context
+        gc.collect()
+    assert alive() is None
+
+
+def test_a_cycle_through_a_frame_that_a_frame_awaits_is_collected():
+    pause, held = Pause(), []
+    coroutine = probe.held_below(held, pause)
+    held.append(coroutine)
+    assert coroutine.send(None) == "paused"
+    alive = weakref.ref(coroutine)
+    del coroutine, held
+    gc.collect()
+    assert alive() is None and pause.ended_by is GeneratorExit
+
+
+class Boom(Exception):
+    pass
+
+
+def origin():
+    try:
+        raise Boom("origin")
+    except Boom as error:
+        return error.__traceback__
+
+
+async def waiting():
+    return await Pause()
+
+
+async def settled():
+    pass
+
+
+def frames_of(traceback):
+    while traceback:
+        yield traceback.tb_frame.f_code.co_name
+        traceback = traceback.tb_next
+
+
+def outcome_of(step):
+    """What a call on a coroutine raised, its message, its frames and the warnings it gave."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            step()
+        except BaseException as error:
+            raised = (
+                type(error),
+                str(error),
+                error.args,
+                "origin" in frames_of(error.__traceback__),
+            )
+        else:
+            raised = None
+    return raised, [(w.category, str(w.message)) for w in caught]
+
+
+DEPRECATED = (
+    DeprecationWarning,
+    "the (type, exc, tb) signature of throw() is deprecated, use the single-arg signature instead.",
+)
+
+
+@pytest.mark.parametrize(
+    "arguments, message, warned",
+    [
+        ((Boom,), "", False),
+        ((Boom("one"),), "one", False),
+        ((Boom, "why"), "why", True),
+        ((Boom, ("a", "b")), "('a', 'b')", True),
+        ((Boom, Boom("given"), None), "given", True),
+        ((Boom, None, origin()), "", True),
+        ((Boom("one"), None, origin()), "one", True),
+        ((Boom(), Boom()), "instance exception may not have a separate value", True),
+        ((Boom, Boom(), "x"), "throw() third argument must be a traceback object", True),
+        (
+            (5,),
+            "exceptions must be classes or instances deriving from BaseException, not int",
+            False,
+        ),
+    ],
+    ids=repr,
+)
+@pytest.mark.parametrize("started", [True, False])
+def test_throw_behaves_as_for_an_async_def(arguments, message, warned, started):
+    outcomes = []
+    for coroutine in (probe.nested(Pause(), 0, []), waiting()):
+        if started:
+            coroutine.send(None)
+        outcomes.append(outcome_of(lambda coroutine=coroutine: coroutine.throw(*arguments)))
+        coroutine.close()
+    assert outcomes[0] == outcomes[1]
+    (_, text, _, from_origin), caught = outcomes[0]
+    assert text == message and caught == ([DEPRECATED] if warned else [])
+    assert from_origin == isinstance(arguments[-1], types.TracebackType)
+
+
+@pytest.mark.parametrize(
+    "step",
+    [
+        lambda coroutine: coroutine.send(None),
+        lambda coroutine: iter(coroutine),
+        lambda coroutine: list(coroutine),
+    ],
+    ids=["send", "iter", "list"],
+)
+def test_a_coroutine_ends_and_refuses_iteration_as_an_async_def(step):
+    coroutines = probe.echo(None), settled()
+    native, python = (outcome_of(lambda c=c: step(c)) for c in coroutines)
+    for coroutine in coroutines:
+        coroutine.close()
+    assert native == python and native[0][0] in (StopIteration, TypeError)
+    if native[0][0] is TypeError:
+        assert native[0][1] == "'coroutine' object is not iterable"
+    else:
+        assert native[0][2] == ()
+
+
+@pytest.mark.parametrize(
+    "make",
+    [lambda awaitable: probe.nested(awaitable, 1, []), lambda awaitable: waiting_on(awaitable)],
+    ids=["native", "async def"],
+)
+def test_a_dropped_coroutine_loses_its_weak_references_before_its_cleanup(make):
+    seen = []
+
+    class Watch:
+        def __await__(self):
+            try:
+                yield
+            finally:
+                seen.append(("cleanup", reference()))
+
+    coroutine = make(Watch())
+    coroutine.send(None)
+    reference = weakref.ref(coroutine, lambda _: seen.append("callback"))
+    del coroutine
+    assert seen == ["callback", ("cleanup", None)]
+
+
+async def waiting_on(awaitable):
+    return await awaitable
+
+
+def test_a_method_coroutine_has_its_name_and_qualified_name():
+    coroutine = probe.Record("k").settle()
+    assert (coroutine.__name__, coroutine.__qualname__) == ("settle", "Record.settle")
+    assert "Record.settle" in repr(coroutine)
+    coroutine.close()

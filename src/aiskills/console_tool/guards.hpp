@@ -22,6 +22,8 @@ struct Call {
   Text route;  // what `path` comes to on the server
   Value body;
   Value query;
+
+  int traverse(const Visit& visit) const { return visit(method, path, route, body, query); }
 };
 
 using Refusal = std::optional<host::SkillResult>;

@@ -15,6 +15,8 @@ struct Action {
   const char* method;
   const char* name;
   Map options;
+
+  int traverse(const Visit& visit) const { return visit(options); }
 };
 
 Task<Value> perform(Bot bot, Action action) {

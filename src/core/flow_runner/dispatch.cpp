@@ -49,7 +49,7 @@ Task<Outcome> execute_step(Engine self, Value step_map, Value context) {
     if (!executor) co_return Outcome::failure(format("Unknown step type: {}", step.type));
     Value result = self.call(executor, params, context);
     if (is_coroutine(result)) {
-      result = co_await result;
+      result = co_await std::move(result);
     }
     co_return Outcome::success(result);
   } catch (const Exception& error) {

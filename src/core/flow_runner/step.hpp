@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/flow_runner/engine.hpp"
+#include "support/visit.hpp"
 
 namespace orvalle::flow_runner {
 
@@ -27,6 +28,8 @@ struct Step {
   Value id;   // a number or a text
   Value name;
   Value type;
+
+  int traverse(const Visit& visit) const { return visit(map, id, name, type); }
 };
 
 struct Outcome {

@@ -1,10 +1,13 @@
 """The delay, shell, code, skill, HTTP and alarm steps."""
 
 import asyncio
+import gc
+import logging
 import re
 import subprocess
 import sys
 import time
+import weakref
 from datetime import datetime, timedelta
 from pathlib import Path
 from unittest.mock import AsyncMock
@@ -219,3 +222,25 @@ async def test_an_alarm_is_stored_and_goes_off(engine, step):
 async def test_alarm_modes(engine, step, params, text):
     assert text in await step("alarm", **REMINDER | params)
     assert len(engine._storage.alarm_list("9")) == text.startswith("Mode")
+
+
+def test_a_dropped_task_whose_step_waits_in_python_is_collected(engine, caplog):
+    finished = []
+
+    async def wait_forever(params, context):
+        try:
+            await asyncio.get_running_loop().create_future()
+        finally:
+            finished.append(True)
+
+    engine._step_delay = wait_forever
+    loop = asyncio.new_event_loop()
+    task = loop.create_task(engine._execute_step({"type": "delay", "params": {}}, {}))
+    loop.run_until_complete(asyncio.sleep(0))
+    loop.close()
+    alive = weakref.ref(task)
+    del task
+    with caplog.at_level(logging.ERROR, "asyncio"):
+        gc.collect()
+    assert alive() is None and finished == [True]
+    assert "Task was destroyed but it is pending!" in caplog.text

@@ -20,9 +20,21 @@ Task<Value> nested(Value awaitable, int depth, List trail) {
   co_return co_await nested(std::move(awaitable), depth - 1, trail);
 }
 
+// Awaits `awaitable` in a frame below, the only one that holds `held`.
+Task<Value> hold_and_wait(Value held, Value awaitable) {
+  co_await std::move(awaitable);
+  co_return held;
+}
+
+Task<Value> held_below(Value held, Value awaitable) {
+  co_return co_await hold_and_wait(std::move(held), std::move(awaitable));
+}
+
+Task<> settle(Value /*self*/) { co_return; }
+
 Task<Text> guarded(Value awaitable) {
   try {
-    co_await awaitable;
+    co_await std::move(awaitable);
   } catch (const Exception& error) {
     throw RuntimeError(format("wrapped: {}", error), error);
   }
@@ -31,10 +43,10 @@ Task<Text> guarded(Value awaitable) {
 
 Task<> stubborn(Value first, Value second) {
   try {
-    co_await first;
+    co_await std::move(first);
   } catch (const BaseException&) {
   }
-  co_await second;
+  co_await std::move(second);
 }
 
 Task<std::int64_t> count_up(std::int64_t times) {
@@ -46,9 +58,10 @@ Task<std::int64_t> count_up(std::int64_t times) {
   co_return total;
 }
 
+Task<Value> enter_body(Value entered, Value body) { co_return co_await body(std::move(entered)); }
+
 Task<Value> inside(Value manager, Value body) {
-  co_return co_await async_with(
-      manager, [&](Value entered) -> Task<Value> { co_return co_await body(entered); });
+  co_return co_await async_with(std::move(manager), enter_body, std::move(body));
 }
 
 Value inside_sync(const Value& manager, const Value& body) { return with(manager, body); }
@@ -64,8 +77,8 @@ Task<List> collect(Value iterable) {
 }
 
 Task<Value> off_loop(Value function) {
-  const Value pending = asyncio::run_in_executor([function] { return function(); });
-  co_return co_await pending;
+  Value pending = asyncio::run_in_executor([function] { return function(); });
+  co_return co_await std::move(pending);
 }
 
 Task<Value> shell(Text command, Value seconds) {
@@ -191,6 +204,7 @@ Value derive_counter(const Value& base) {
 ORVALLE_MODULE(support_probe, m) {
   m.def("echo", &echo, "value"_a);
   m.def("nested", &nested, "awaitable"_a, "depth"_a, "trail"_a);
+  m.def("held_below", &held_below, "held"_a, "awaitable"_a);
   m.def("guarded", &guarded, "awaitable"_a);
   m.def("stubborn", &stubborn, "first"_a, "second"_a);
   m.def("count_up", &count_up, "times"_a);
@@ -221,6 +235,7 @@ ORVALLE_MODULE(support_probe, m) {
       .field("key", builtin("str"))
       .field("size", builtin("int"), 3)
       .field_factory("tags", builtin("list"), builtin("list"))
+      .def("settle", &settle)
       .publish();
   publish_string_enum(m, "Colour", {{"RED", "red"}, {"GREEN", "green"}});
 }

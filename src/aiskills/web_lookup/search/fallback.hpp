@@ -77,6 +77,10 @@ class Fallback {
   const Value& config() const { return config_; }
   const List& tried() const { return tried_; }
 
+  int traverse(const Visit& visit) const {
+    return visit(skill_, choice_, config_, tracker_, tried_);
+  }
+
  private:
   List balanced_queue() const;
   void record_failure(const Value& name) const;

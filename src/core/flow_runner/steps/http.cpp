@@ -26,6 +26,8 @@ struct Request {
             {"data", with_body ? body : None},
             {"timeout", timeout}};
   }
+
+  int traverse(const Visit& visit) const { return visit(method, url, headers, body); }
 };
 
 struct Answer {
