@@ -64,7 +64,7 @@ class ChunkIndex {
 std::vector<Entry> ranked_by_index(const Value& self, const Map& chunks, const Text& query,
                                    std::optional<std::int64_t> top_k) {
   ChunkIndex unkept;
-  ChunkIndex* const kept = attached_to<ChunkIndex>(self);
+  const std::shared_ptr<ChunkIndex> kept = attached_to<ChunkIndex>(self);  // for the search
   ChunkIndex& index = kept ? *kept : unkept;
   index.follow(chunks);
   return index.rank(query, top_k);

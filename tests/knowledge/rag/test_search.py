@@ -300,3 +300,46 @@ def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
     assert paths(plain_rag.search("pie")) == "ba"
     plain_rag._compute_tfidf = lambda query, documents: {"a#chunk_0": 2.0}
     assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
+
+
+# Calls the callback that ends the index's cache while the index lives, between searches and while
+# a search reads the chunks, then prints whether the cache was still there and went with the index.
+CALLBACK_PROBE = """
+import gc, sys, types, weakref
+from knowledge.rag import KnowledgeRAG
+
+class Dead:
+    pass
+
+def end_the_cache(reference=None):
+    ours, = weakref.getweakrefs(rag)
+    ours.__callback__(reference or ours)
+
+class Meddler(types.SimpleNamespace):
+    @property
+    def content(self):
+        end_the_cache()
+        return "pear"
+
+rag = KnowledgeRAG()
+rag.add_document("a", "apple")
+rag.add_document("b", "pear")
+text = rag._chunks["a#chunk_0"].content
+unkept = sys.getrefcount(text)
+assert [hit.file_path for hit in rag.search("pear")] == ["b", "a"]
+end_the_cache()
+end_the_cache(weakref.ref(Dead()))
+rag._chunks["m"] = Meddler(chunk_id="m", file_path="m", file_name="m", chunk_index=0)
+for _ in range(3):
+    assert [hit.file_path for hit in rag.search("pear")] == ["b", "m", "a"]
+kept = sys.getrefcount(text) - unkept
+gone = weakref.ref(rag)
+del rag
+gc.collect()
+print(kept, sys.getrefcount(text) - unkept, gone() is None)
+"""
+
+
+def test_the_cache_ends_only_with_its_index():
+    result = run_python(CALLBACK_PROBE)
+    assert (result.returncode, result.stdout) == (0, "1 -1 True\n"), result.stderr
