@@ -9,7 +9,9 @@
 //
 //   if (const std::shared_ptr<Index> index = attached_to<Index>(self)) ...
 //
-// Values inside a T are invisible to the cycle collector: it must not refer back to its owner.
+// Values inside a T are invisible to the cycle collector, and a cycle through one is never freed.
+// So a T keeps no object that could refer back to its owner between calls: only those that refer
+// to nothing (an exact str), and what it borrows from a ChangeWatch.
 #pragma once
 
 #include <memory>

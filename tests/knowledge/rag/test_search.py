@@ -302,6 +302,50 @@ def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
     assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
 
 
+class Chunks(dict):
+    pass
+
+
+def a_chunk(rag):
+    rag._chunks["a#chunk_0"].index = rag
+
+
+def a_map_of_a_subclass(rag):
+    rag._chunks = Chunks(rag._chunks)
+    rag._chunks.index = rag
+
+
+def an_id_of_a_subclass(rag):
+    class Key(str):
+        pass
+
+    key = Key("c")
+    key.index = rag
+    rag._chunks[key] = KnowledgeChunk(content="apple")
+
+
+def the_class_of_a_chunk(rag):
+    @dataclasses.dataclass
+    class Chunk(KnowledgeChunk):
+        pass
+
+    Chunk.index = rag
+    rag._chunks["a#chunk_0"] = Chunk(**vars(rag._chunks["a#chunk_0"]))
+
+
+@pytest.mark.parametrize(
+    "refer_back", [a_chunk, a_map_of_a_subclass, an_id_of_a_subclass, the_class_of_a_chunk]
+)
+def test_an_index_that_something_of_it_refers_back_to_is_collected(refer_back):
+    rag = index_of(a="apple", b="pear")
+    refer_back(rag)
+    assert rag.search("apple")[0].file_path == "a"
+    gone = weakref.ref(rag)
+    del rag
+    gc.collect()
+    assert gone() is None
+
+
 # Calls the callback that ends the index's cache while the index lives, between searches and while
 # a search reads the chunks, then prints whether the cache was still there and went with the index.
 CALLBACK_PROBE = """
