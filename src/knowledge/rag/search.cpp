@@ -2,9 +2,13 @@
 
 #include "knowledge/rag/chunk.hpp"
 #include "knowledge/rag/corpus.hpp"
+#include "knowledge/rag/replaced_tokenizer.hpp"
+#include "knowledge/rag/tokenizer.hpp"
 #include "support/boxed.hpp"
 #include "support/changes.hpp"
+#include "support/errors.hpp"
 #include "support/function.hpp"
+#include "support/module.hpp"
 
 namespace orvalle::rag {
 namespace {
@@ -17,8 +21,22 @@ std::size_t slice_length(std::size_t size, std::optional<std::int64_t> stop) {
   return *stop >= 0 ? *stop : std::max<std::int64_t>(0, static_cast<std::int64_t>(size) + *stop);
 }
 
-// Whether the scoring is the module's own.
-bool ranks_natively(const Value& self) {
+// `_tokenize` as scoring calls it: through the class, so that a function put there is called as it
+// is and not bound to the instance, unless the instance has one of its own.
+Value tokenizer_of(const Value& self) {
+  if (const Value attributes = self.attr("__dict__", None); attributes.is<Map>()) {
+    if (const std::optional<Value> own = attributes.as<Map>().find("_tokenize")) return *own;
+  }
+  return self.type().attr("_tokenize");
+}
+
+// Whether that is the module's own: the class's, which the instance does not replace.
+bool tokenizes_natively(const Value& self) {
+  return is_own_function(self.type(), "_tokenize", &tokenize) &&
+         is_own_function(self, "_tokenize", &tokenize);
+}
+
+bool scores_natively(const Value& self) {
   return is_own_function(self, "_compute_tfidf", &score_documents);
 }
 
@@ -110,19 +128,36 @@ std::vector<Entry> ranked_by_override(const Value& self, const Documents& docume
   return scores;
 }
 
-// As scoring reads them: the attributes are looked up once the chunks have been read, which can
-// run Python code that replaces them. The kept ranking is held for the whole search, so that
+// The scoring and the tokenizer are those in place once the chunks have been read, as reading them
+// can run Python code that replaces either. The kept ranking is held for the whole search, so that
 // Python code that runs meanwhile cannot take it away.
 std::vector<Entry> ranked(const Value& self, const Map& chunks, const Value& query,
                           std::optional<std::int64_t> top_k) {
   const std::shared_ptr<ChunkIndex> kept = attached_to<ChunkIndex>(self);
-  if (kept && kept->is_current_for(chunks) && ranks_natively(self) &&
+  if (kept && kept->is_current_for(chunks) && scores_natively(self) && tokenizes_natively(self) &&
       kept->is_current_for(chunks)) {  // again, as looking the attributes up can run Python code
     return kept->rank(query.as<Text>(), top_k);
   }
   Documents documents(chunks);
-  if (!ranks_natively(self)) return ranked_by_override(self, documents, query, top_k);
+  if (!scores_natively(self)) return ranked_by_override(self, documents, query, top_k);
+  if (!tokenizes_natively(self)) {
+    const std::size_t limit = slice_length(documents.pairs.size(), top_k);
+    return rank_with_tokenizer(tokenizer_of(self), query, documents.pairs, limit);
+  }
   return ranked_afresh(kept.get(), chunks, std::move(documents), query.as<Text>(), top_k);
+}
+
+std::vector<Entry> pairs_of(const Value& documents) {
+  std::vector<Entry> pairs;
+  for (const Value& pair : documents) {
+    const Value items = tuple_from(pair);
+    if (const std::size_t size = items.size(); size != 2) {
+      throw ValueError(size > 2 ? Text("too many values to unpack (expected 2)")
+                                : format("not enough values to unpack (expected 2, got {})", size));
+    }
+    pairs.emplace_back(items[0], items[1]);
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -140,6 +175,15 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
 Map score_documents(const Value& query, const Value& documents) {
   Map scores;
   if (!query || !documents) return scores;
+  const Value owner = this_module().attr("KnowledgeRAG");
+  if (!is_own_function(owner, "_tokenize", &tokenize)) {
+    const std::vector<Entry> pairs = pairs_of(documents);
+    for (const auto& [id, score] :
+         rank_with_tokenizer(owner.attr("_tokenize"), query, pairs, pairs.size())) {
+      scores.set(id, score);
+    }
+    return scores;
+  }
   const List pairs = List::from(documents);
   const std::vector<Entry> filed = Map::from(pairs).items();
   std::vector<Text> texts;

@@ -302,6 +302,56 @@ def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
     assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
 
 
+class Subclass(KnowledgeRAG):
+    pass
+
+
+# Where a tokenizer is put in place of the own: what searches there, and what holds the tokenizer.
+TOKENIZER_PLACES = {
+    "the class": (KnowledgeRAG, lambda rag: KnowledgeRAG),
+    "a subclass": (Subclass, lambda rag: Subclass),
+    "the instance": (KnowledgeRAG, lambda rag: rag),
+}
+
+APPLES = [("0#chunk_0", "Apple pie"), ("1#chunk_0", "apple tart"), ("2#chunk_0", "pie")]
+
+
+@pytest.mark.parametrize("kind, holder", TOKENIZER_PLACES.values(), ids=TOKENIZER_PLACES)
+def test_a_search_ranks_with_the_tokenizer_in_place_of_the_own(kind, holder, monkeypatch):
+    rag = kind()
+    for key, text in APPLES:
+        rag.add_document(key.split("#")[0], text)
+
+    def ranks(scores, expected):
+        assert list(scores) == [key for key, _ in expected]
+        assert scores == pytest.approx(dict(expected), abs=1e-12)
+
+    native = plain.rank("Apple", APPLES)
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, native)  # kept by the index
+    monkeypatch.setattr(holder(rag), "_tokenize", str.split)
+    split = plain.rank("Apple", APPLES, str.split)
+    assert [score > 0 for _, score in split] == [True, False, False]
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, split)
+    scored = KnowledgeRAG._compute_tfidf("Apple", APPLES)  # through the class, as scoring has it
+    ranks(scored, split if holder(rag) is KnowledgeRAG else native)
+    monkeypatch.undo()
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, native)
+
+
+def test_a_tokenizer_put_in_place_while_the_chunks_are_read_ranks_that_search(monkeypatch):
+    class Replacing(Live):
+        @property
+        def content(self):
+            monkeypatch.setattr(KnowledgeRAG, "_tokenize", str.split)
+            return "Apple tart"
+
+    rag = index_of(a="Apple pie")
+    assert paths(rag.search("apple")) == "a"
+    rag._chunks["b"] = Replacing(chunk_id="b", file_path="b", file_name="b", chunk_index=0)
+    assert paths(rag.search("apple")) == ""
+    assert paths(rag.search("Apple")) == "ab"
+
+
 class Chunks(dict):
     pass
 
