@@ -166,6 +166,7 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
   List found;
   if (!query) return found;
   const Map chunks = self.attr("_chunks").as<Map>();
+  if (!chunks) return found;
   for (const auto& [id, score] : ranked(self, chunks, query, top_k)) {
     if (const auto chunk = chunks.find(id)) found.append(copy_with_score(*chunk, score));
   }

@@ -302,6 +302,17 @@ def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
     assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
 
 
+def test_an_empty_index_scores_nothing():
+    class Recording(KnowledgeRAG):
+        def _compute_tfidf(self, query, documents):
+            self.asked.append(documents)
+            return {}
+
+    rag = Recording()
+    rag.asked = []
+    assert rag.search("apple") == [] and rag.asked == []
+
+
 class Subclass(KnowledgeRAG):
     pass
 
