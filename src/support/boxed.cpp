@@ -1,6 +1,7 @@
 #include "support/boxed.hpp"
 
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "support/cpython.hpp"
@@ -10,8 +11,7 @@ namespace {
 
 struct Attachment {
   const char* tag;
-  void* object;
-  void (*destroy)(void*);
+  std::shared_ptr<void> object;
 };
 
 struct Attachments {
@@ -28,16 +28,20 @@ Table& attachments() {
   return *table;
 }
 
-// Taken out of the table first, as destroying a state can run Python code that attaches another.
-void end_attachments(const PyObject* owner) {
-  auto node = attachments().extract(owner);
-  if (!node) return;
-  for (const Attachment& attachment : node.mapped().states) attachment.destroy(attachment.object);
+// Python code can reach the callback and call it with anything, so the attachments end only when
+// `reference` is theirs and dead. They are taken out of the table first, as destroying a state can
+// run Python code that attaches another; a state still in use lives on until its user lets go.
+void end_attachments(const PyObject* owner, PyObject* reference) {
+  Table& table = attachments();
+  const auto found = table.find(owner);
+  if (found == table.end() || found->second.reference.ptr() != reference) return;
+  if (PyWeakref_GetObject(reference) != Py_None) return;
+  const auto ended = table.extract(found);
 }
 
-PyObject* owner_ended(PyObject* owner_address, PyObject* /*reference*/) {
+PyObject* owner_ended(PyObject* owner_address, PyObject* reference) {
   return cpython::slot([&] {
-    end_attachments(static_cast<const PyObject*>(PyLong_AsVoidPtr(owner_address)));
+    end_attachments(static_cast<const PyObject*>(PyLong_AsVoidPtr(owner_address)), reference);
     return None;
   });
 }
@@ -62,19 +66,15 @@ Attachments* attachments_of(const Value& owner) {
 }  // namespace
 
 // An element of an unordered_map stays where it is while others come and go.
-void* attached(const Value& owner, const char* tag, void* (*make)(), void (*destroy)(void*)) {
+std::shared_ptr<void> attached(const Value& owner, const char* tag, void* (*make)(),
+                               void (*destroy)(void*)) {
   Attachments* const known = attachments_of(owner);
   if (!known) return nullptr;
   for (const Attachment& attachment : known->states) {
     if (std::strcmp(attachment.tag, tag) == 0) return attachment.object;
   }
-  void* const object = make();
-  try {
-    known->states.push_back({tag, object, destroy});
-  } catch (...) {
-    destroy(object);
-    throw;
-  }
+  std::shared_ptr<void> object(make(), destroy);
+  known->states.push_back({tag, object});
   return object;
 }
 

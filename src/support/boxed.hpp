@@ -7,11 +7,14 @@
 // attached_to<T>(owner) keeps it in no attribute at all, where vars(), copies and pickles never
 // see it:
 //
-//   if (Index* index = attached_to<Index>(self)) ...
+//   if (const std::shared_ptr<Index> index = attached_to<Index>(self)) ...
 //
-// Values inside a T are invisible to the cycle collector: it must not refer back to its owner.
+// Values inside a T are invisible to the cycle collector, and a cycle through one is never freed.
+// So a T keeps no object that could refer back to its owner between calls: only those that refer
+// to nothing (an exact str), and what it borrows from a ChangeWatch.
 #pragma once
 
+#include <memory>
 #include <typeinfo>
 
 #include "support/value.hpp"
@@ -22,7 +25,8 @@ namespace detail {
 // Takes ownership of `object`, also when it fails.
 Value box(void* object, const char* tag, void (*destroy)(void*));
 void* unbox(const Value& value, const char* tag) noexcept;  // null for anything else
-void* attached(const Value& owner, const char* tag, void* (*make)(), void (*destroy)(void*));
+std::shared_ptr<void> attached(const Value& owner, const char* tag, void* (*make)(),
+                               void (*destroy)(void*));
 }  // namespace detail
 
 template <class T>
@@ -45,13 +49,14 @@ class Boxed : public Value {
   static const char* tag() noexcept { return typeid(T).name(); }
 };
 
-// The T that belongs to `owner`, made on first use and destroyed when `owner` ends. Null for an
-// owner that takes no weak reference. The caller's reference to `owner` keeps it alive.
+// The T that belongs to `owner`, made on first use and destroyed once `owner` has ended and the
+// last pointer to it has gone. Null for an owner that takes no weak reference. Hold the pointer for
+// as long as the T is in use, across calls into Python included.
 template <class T>
-T* attached_to(const Value& owner) {
+std::shared_ptr<T> attached_to(const Value& owner) {
   const auto make = []() -> void* { return new T(); };
   const auto destroy = [](void* object) { delete static_cast<T*>(object); };
-  return static_cast<T*>(detail::attached(owner, typeid(T).name(), make, destroy));
+  return std::static_pointer_cast<T>(detail::attached(owner, typeid(T).name(), make, destroy));
 }
 
 }  // namespace orvalle

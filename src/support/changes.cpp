@@ -8,18 +8,28 @@
 
 namespace orvalle {
 
+// No reference is held to what is watched, only its address, which is never followed. A dict tells
+// of its end. A class tells of it too while it keeps the version tag that watching it gave it: the
+// collector clears a class before it frees it, and that gives up the tag.
 struct detail::ChangeObserver {
+  std::uint64_t serial = 0;  // told apart from any earlier observer at the same address
   bool changed = false;
   std::vector<const PyObject*> watched;
-  // Kept alive: a type does not tell of its end, and a new one could come to the same address.
-  std::vector<Value> types;
-  const PyObject* plain_type = nullptr;  // the last one found to look `plain_name` up plainly
-  Value plain_name;
+  // The last type found to look `plain_name` up plainly, with its version tag, which a class that
+  // came later to the same address would not have.
+  const PyObject* plain_type = nullptr;
+  unsigned int plain_version = 0;
+  Value plain_name;  // a str, which refers to nothing
 };
 
 namespace {
 
 using Observer = detail::ChangeObserver;
+
+std::uint64_t next_serial() {
+  static std::uint64_t serial = 0;  // only the holder of the GIL counts
+  return ++serial;
+}
 
 // Who watches what, for the watchers of this shared object. Only the holder of the GIL touches it,
 // and no Python code runs while it does. It is never destroyed: dicts end, and tell of it, until
@@ -98,7 +108,6 @@ bool watch_type(Observer& observer, PyTypeObject* type) {
   PyObject* const object = reinterpret_cast<PyObject*>(type);
   if (watcher < 0 || !succeeded(PyType_Watch(watcher, object))) return false;
   if (!PyUnstable_Type_AssignVersionTag(type)) return false;
-  observer.types.push_back(Value::borrow(object));
   observe(observer, object);
   return true;
 }
@@ -125,7 +134,7 @@ bool looks_up_plainly(PyTypeObject* type, PyObject* name) {
 
 bool knows_plain(const Observer& observer, const PyTypeObject* type, const Text& name) {
   return observer.plain_type == reinterpret_cast<const PyObject*>(type) &&
-         observer.plain_name.same_as(name);
+         observer.plain_version == type->tp_version_tag && observer.plain_name.same_as(name);
 }
 
 // The attribute, when its lookup rests on nothing but the object's dict and its type, now watched.
@@ -133,8 +142,11 @@ std::optional<Value> watched_attribute(Observer& observer, const Value& object, 
   PyTypeObject* const type = Py_TYPE(object.ptr());
   if (!knows_plain(observer, type, name)) {
     if (!looks_up_plainly(type, name.ptr()) || !watch_type(observer, type)) return std::nullopt;
-    observer.plain_type = reinterpret_cast<PyObject*>(type);
-    observer.plain_name = name;
+    if (PyUnicode_CheckExact(name.ptr())) {
+      observer.plain_type = reinterpret_cast<PyObject*>(type);
+      observer.plain_version = type->tp_version_tag;
+      observer.plain_name = name;
+    }
   }
   PyObject* const dict = PyObject_GenericGetDict(object.ptr(), nullptr);
   if (!dict) {
@@ -154,7 +166,9 @@ std::optional<Value> watched_attribute(Observer& observer, const Value& object, 
 
 }  // namespace
 
-ChangeWatch::ChangeWatch() : observer_(std::make_unique<Observer>()) {}
+ChangeWatch::ChangeWatch() : observer_(std::make_unique<Observer>()) {
+  observer_->serial = next_serial();
+}
 
 ChangeWatch::~ChangeWatch() {
   if (observer_) stop_observing(*observer_);
@@ -188,5 +202,17 @@ void ChangeWatch::give_up() noexcept {
 }
 
 bool ChangeWatch::changed() const noexcept { return !observer_ || observer_->changed; }
+
+Borrowed ChangeWatch::borrow(const Value& object) const noexcept {
+  Borrowed borrowed;
+  if (observer_) borrowed.watch_ = observer_->serial;
+  borrowed.object_ = object.ptr();
+  return borrowed;
+}
+
+std::optional<Value> ChangeWatch::recall(const Borrowed& borrowed) const {
+  if (changed() || borrowed.watch_ != observer_->serial) return std::nullopt;
+  return Value::borrow(const_cast<PyObject*>(static_cast<const PyObject*>(borrowed.object_)));
+}
 
 }  // namespace orvalle

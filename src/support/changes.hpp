@@ -11,8 +11,14 @@
 // all its modules, so every shared object takes at most one of each kind, when it first needs it.
 // When none is left, or when something cannot be watched, the watch counts as changed from then
 // on: its user computes afresh each time, which is slower and never wrong.
+//
+// A watch holds no reference to what it watches, so a cache that keeps one hides nothing from the
+// cycle collector. Nor need the cache hold the objects that it was made from: it can borrow them
+// from the watch, which gives them back only while nothing has changed, when they are sure to be
+// alive.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "support/containers.hpp"
@@ -22,6 +28,15 @@ namespace orvalle {
 namespace detail {
 struct ChangeObserver;
 }
+
+// An object that a watch vouches for, held without a reference: it keeps the object neither alive
+// nor out of the collector's sight.
+class Borrowed {
+ private:
+  friend class ChangeWatch;
+  std::uint64_t watch_ = 0;
+  const void* object_ = nullptr;
+};
 
 class ChangeWatch {
  public:
@@ -45,6 +60,14 @@ class ChangeWatch {
   void give_up() noexcept;
 
   bool changed() const noexcept;
+
+  // `object` without a reference. It must be one that the watched dicts keep alive for as long as
+  // they do not change: one of those dicts, or a key or a value in one of them.
+  Borrowed borrow(const Value& object) const noexcept;
+
+  // The object that this watch borrowed, while nothing has changed; nothing after a change, and
+  // nothing for what another watch borrowed.
+  std::optional<Value> recall(const Borrowed& borrowed) const;
 
  private:
   std::unique_ptr<detail::ChangeObserver> observer_;

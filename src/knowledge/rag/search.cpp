@@ -2,9 +2,13 @@
 
 #include "knowledge/rag/chunk.hpp"
 #include "knowledge/rag/corpus.hpp"
+#include "knowledge/rag/replaced_tokenizer.hpp"
+#include "knowledge/rag/tokenizer.hpp"
 #include "support/boxed.hpp"
 #include "support/changes.hpp"
+#include "support/errors.hpp"
 #include "support/function.hpp"
+#include "support/module.hpp"
 
 namespace orvalle::rag {
 namespace {
@@ -17,70 +21,143 @@ std::size_t slice_length(std::size_t size, std::optional<std::int64_t> stop) {
   return *stop >= 0 ? *stop : std::max<std::int64_t>(0, static_cast<std::int64_t>(size) + *stop);
 }
 
-class ChunkIndex {
- public:
-  // The watch begins before the chunks are read, so that a change while they are read counts.
-  // Reading them can run Python code, a search of this index included, so the index is replaced
-  // only once they have all been read.
-  void follow(const Map& chunks) {
-    if (chunks_.same_as(chunks) && !watch_.changed()) return;
-    chunks_ = None;  // until the index is made again, should that fail
-    watch_ = {};     // before its successor begins, so that the two never watch at once
-    ChangeWatch watch;
+// `_tokenize` as scoring calls it: through the class, so that a function put there is called as it
+// is and not bound to the instance, unless the instance has one of its own.
+Value tokenizer_of(const Value& self) {
+  if (const Value attributes = self.attr("__dict__", None); attributes.is<Map>()) {
+    if (const std::optional<Value> own = attributes.as<Map>().find("_tokenize")) return *own;
+  }
+  return self.type().attr("_tokenize");
+}
+
+// Whether that is the module's own: the class's, which the instance does not replace.
+bool tokenizes_natively(const Value& self) {
+  return is_own_function(self.type(), "_tokenize", &tokenize) &&
+         is_own_function(self, "_tokenize", &tokenize);
+}
+
+bool scores_natively(const Value& self) {
+  return is_own_function(self, "_compute_tfidf", &score_documents);
+}
+
+// The chunks as scoring takes them, and a watch of them that began before they were read, so that
+// a change while they are read counts.
+struct Documents {
+  explicit Documents(const Map& chunks) {
     watch.add(chunks);
-    std::vector<Value> ids;
-    std::vector<Text> texts;
-    for (const auto& [id, chunk] : chunks.items()) {
+    for (auto& [id, chunk] : chunks.items()) {
       const Value content = watch.read_attribute(chunk, "content");
-      ids.push_back(id);
-      texts.push_back(plain_text(content));
-      if (!texts.back().same_as(content)) watch.give_up();  // a copy, made by Python code
+      pairs.emplace_back(std::move(id), content);
     }
-    Corpus corpus = std::exchange(corpus_, {});  // dropped if memory runs out half-way
-    corpus.assign(texts, texts.size());
-    corpus_ = std::move(corpus);
-    ids_.swap(ids);
-    watch_ = std::move(watch);
-    chunks_ = chunks;
   }
 
-  // The ids and scores of the best chunks.
+  ChangeWatch watch;
+  std::vector<Entry> pairs;  // (id, content)
+};
+
+// The own ranking of the chunks, kept between searches. It holds no object that could refer back
+// to the index: what it was made from it borrows from its watch, which gives it back only while
+// nothing that it was made from has changed.
+class ChunkIndex {
+ public:
+  // Whether it was made from `chunks` as they are now. Runs no Python code.
+  bool is_current_for(const Map& chunks) const {
+    const std::optional<Value> made_from = watch_.recall(chunks_);
+    return made_from && made_from->same_as(chunks);
+  }
+
+  // While it is current.
   std::vector<Entry> rank(const Text& query, std::optional<std::int64_t> top_k) const {
     std::vector<Entry> ranking;
     for (const Hit& hit : corpus_.rank(query, slice_length(ids_.size(), top_k))) {
-      ranking.emplace_back(ids_[hit.document], hit.score);
+      if (std::optional<Value> id = watch_.recall(ids_[hit.document])) {
+        ranking.emplace_back(std::move(*id), hit.score);
+      }
     }
     return ranking;
   }
 
+  // Until `keep`, nothing is current, should making the new ranking fail.
+  Corpus take_corpus() {
+    watch_ = {};  // before its successor begins, so that the two never watch at once
+    return std::exchange(corpus_, {});
+  }
+
+  void keep(const Map& chunks, Corpus corpus, Documents documents) {
+    corpus_ = std::move(corpus);
+    chunks_ = documents.watch.borrow(chunks);
+    ids_.clear();
+    for (const Entry& pair : documents.pairs) ids_.push_back(documents.watch.borrow(pair.key));
+    watch_ = std::move(documents.watch);
+  }
+
  private:
   Corpus corpus_;
-  std::vector<Value> ids_;
-  Value chunks_;  // the map that they were made from, while the watch of it holds
   ChangeWatch watch_;
+  Borrowed chunks_;  // the map
+  std::vector<Borrowed> ids_;
 };
 
-// The best chunks by the index that belongs to `self`.
-std::vector<Entry> ranked_by_index(const Value& self, const Map& chunks, const Text& query,
-                                   std::optional<std::int64_t> top_k) {
-  ChunkIndex unkept;
-  ChunkIndex* const kept = attached_to<ChunkIndex>(self);
-  ChunkIndex& index = kept ? *kept : unkept;
-  index.follow(chunks);
-  return index.rank(query, top_k);
+// The own ranking, made anew, and kept in `kept` where there is one. The texts are taken first:
+// a chunk whose content is no str fails the search before the kept ranking is touched.
+std::vector<Entry> ranked_afresh(ChunkIndex* kept, const Map& chunks, Documents documents,
+                                 const Text& query, std::optional<std::int64_t> top_k) {
+  std::vector<Text> texts;
+  for (const auto& [id, content] : documents.pairs) {
+    texts.push_back(plain_text(content));
+    if (!texts.back().same_as(content)) documents.watch.give_up();  // a copy, which can go stale
+  }
+  Corpus corpus = kept ? kept->take_corpus() : Corpus();  // which knows most of the texts
+  corpus.assign(texts, texts.size());
+  std::vector<Entry> ranking;
+  for (const Hit& hit : corpus.rank(query, slice_length(texts.size(), top_k))) {
+    ranking.emplace_back(documents.pairs[hit.document].key, hit.score);
+  }
+  if (kept) kept->keep(chunks, std::move(corpus), std::move(documents));
+  return ranking;
 }
 
-// The best chunks by a scoring that a subclass or the instance has put in place of the index's.
-std::vector<Entry> ranked_by_override(const Value& self, const Map& chunks, const Value& query,
-                                      std::optional<std::int64_t> top_k) {
-  const List documents;
-  for (const auto& [id, chunk] : chunks.items()) {
-    documents.append(tuple_of(id, chunk.attr("content")));
-  }
-  std::vector<Entry> scores = Map::from(self.call("_compute_tfidf", query, documents)).items();
+// The best chunks by a scoring that a subclass or the instance has put in place of the own.
+std::vector<Entry> ranked_by_override(const Value& self, const Documents& documents,
+                                      const Value& query, std::optional<std::int64_t> top_k) {
+  const List pairs;
+  for (const auto& [id, content] : documents.pairs) pairs.append(tuple_of(id, content));
+  std::vector<Entry> scores = Map::from(self.call("_compute_tfidf", query, pairs)).items();
   scores.erase(scores.begin() + std::min(scores.size(), slice_length(scores.size(), top_k)),
                scores.end());
   return scores;
+}
+
+// The scoring and the tokenizer are those in place once the chunks have been read, as reading them
+// can run Python code that replaces either. The kept ranking is held for the whole search, so that
+// Python code that runs meanwhile cannot take it away.
+std::vector<Entry> ranked(const Value& self, const Map& chunks, const Value& query,
+                          std::optional<std::int64_t> top_k) {
+  const std::shared_ptr<ChunkIndex> kept = attached_to<ChunkIndex>(self);
+  if (kept && kept->is_current_for(chunks) && scores_natively(self) && tokenizes_natively(self) &&
+      kept->is_current_for(chunks)) {  // again, as looking the attributes up can run Python code
+    return kept->rank(query.as<Text>(), top_k);
+  }
+  Documents documents(chunks);
+  if (!scores_natively(self)) return ranked_by_override(self, documents, query, top_k);
+  if (!tokenizes_natively(self)) {
+    const std::size_t limit = slice_length(documents.pairs.size(), top_k);
+    return rank_with_tokenizer(tokenizer_of(self), query, documents.pairs, limit);
+  }
+  return ranked_afresh(kept.get(), chunks, std::move(documents), query.as<Text>(), top_k);
+}
+
+std::vector<Entry> pairs_of(const Value& documents) {
+  std::vector<Entry> pairs;
+  for (const Value& pair : documents) {
+    const Value items = tuple_from(pair);
+    if (const std::size_t size = items.size(); size != 2) {
+      throw ValueError(size > 2 ? Text("too many values to unpack (expected 2)")
+                                : format("not enough values to unpack (expected 2, got {})", size));
+    }
+    pairs.emplace_back(items[0], items[1]);
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -88,12 +165,9 @@ std::vector<Entry> ranked_by_override(const Value& self, const Map& chunks, cons
 List search(const Value& self, const Value& query, std::optional<std::int64_t> top_k) {
   List found;
   if (!query) return found;
-  const Text text = query.as<Text>();
   const Map chunks = self.attr("_chunks").as<Map>();
-  const std::vector<Entry> ranking = is_own_function(self, "_compute_tfidf", &score_documents)
-                                         ? ranked_by_index(self, chunks, text, top_k)
-                                         : ranked_by_override(self, chunks, query, top_k);
-  for (const auto& [id, score] : ranking) {
+  if (!chunks) return found;
+  for (const auto& [id, score] : ranked(self, chunks, query, top_k)) {
     if (const auto chunk = chunks.find(id)) found.append(copy_with_score(*chunk, score));
   }
   return found;
@@ -102,6 +176,15 @@ List search(const Value& self, const Value& query, std::optional<std::int64_t> t
 Map score_documents(const Value& query, const Value& documents) {
   Map scores;
   if (!query || !documents) return scores;
+  const Value owner = this_module().attr("KnowledgeRAG");
+  if (!is_own_function(owner, "_tokenize", &tokenize)) {
+    const std::vector<Entry> pairs = pairs_of(documents);
+    for (const auto& [id, score] :
+         rank_with_tokenizer(owner.attr("_tokenize"), query, pairs, pairs.size())) {
+      scores.set(id, score);
+    }
+    return scores;
+  }
   const List pairs = List::from(documents);
   const std::vector<Entry> filed = Map::from(pairs).items();
   std::vector<Text> texts;

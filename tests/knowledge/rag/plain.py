@@ -16,7 +16,9 @@ def tokenize(text: str) -> list[str]:
     return tokens + WORD.findall(text.lower())
 
 
-def rank(query: str, documents: list[tuple[str, str]]) -> list[tuple[str, float]]:
+def rank(
+    query: str, documents: list[tuple[str, str]], tokenize=tokenize
+) -> list[tuple[str, float]]:
     counted = {key: Counter(tokenize(text)) for key, text in documents}
     frequencies = Counter(token for counts in counted.values() for token in counts)
     idf = {t: math.log((len(documents) + 1) / (df + 1)) + 1 for t, df in frequencies.items()}

@@ -300,3 +300,151 @@ def test_a_scoring_put_in_place_of_the_own_ranks_the_hits():
     assert paths(plain_rag.search("pie")) == "ba"
     plain_rag._compute_tfidf = lambda query, documents: {"a#chunk_0": 2.0}
     assert [(hit.file_path, hit.score) for hit in plain_rag.search("pie")] == [("a", 2.0)]
+
+
+def test_an_empty_index_scores_nothing():
+    class Recording(KnowledgeRAG):
+        def _compute_tfidf(self, query, documents):
+            self.asked.append(documents)
+            return {}
+
+    rag = Recording()
+    rag.asked = []
+    assert rag.search("apple") == [] and rag.asked == []
+
+
+class Subclass(KnowledgeRAG):
+    pass
+
+
+# Where a tokenizer is put in place of the own: what searches there, and what holds the tokenizer.
+TOKENIZER_PLACES = {
+    "the class": (KnowledgeRAG, lambda rag: KnowledgeRAG),
+    "a subclass": (Subclass, lambda rag: Subclass),
+    "the instance": (KnowledgeRAG, lambda rag: rag),
+}
+
+APPLES = [("0#chunk_0", "Apple pie"), ("1#chunk_0", "apple tart"), ("2#chunk_0", "pie")]
+
+
+@pytest.mark.parametrize("kind, holder", TOKENIZER_PLACES.values(), ids=TOKENIZER_PLACES)
+def test_a_search_ranks_with_the_tokenizer_in_place_of_the_own(kind, holder, monkeypatch):
+    rag = kind()
+    for key, text in APPLES:
+        rag.add_document(key.split("#")[0], text)
+
+    def ranks(scores, expected):
+        assert list(scores) == [key for key, _ in expected]
+        assert scores == pytest.approx(dict(expected), abs=1e-12)
+
+    native = plain.rank("Apple", APPLES)
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, native)  # kept by the index
+    monkeypatch.setattr(holder(rag), "_tokenize", str.split)
+    split = plain.rank("Apple", APPLES, str.split)
+    assert [score > 0 for _, score in split] == [True, False, False]
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, split)
+    scored = KnowledgeRAG._compute_tfidf("Apple", APPLES)  # through the class, as scoring has it
+    ranks(scored, split if holder(rag) is KnowledgeRAG else native)
+    monkeypatch.undo()
+    ranks({hit.chunk_id: hit.score for hit in rag.search("Apple")}, native)
+
+
+def test_a_tokenizer_put_in_place_while_the_chunks_are_read_ranks_that_search(monkeypatch):
+    class Replacing(Live):
+        @property
+        def content(self):
+            monkeypatch.setattr(KnowledgeRAG, "_tokenize", str.split)
+            return "Apple tart"
+
+    rag = index_of(a="Apple pie")
+    assert paths(rag.search("apple")) == "a"
+    rag._chunks["b"] = Replacing(chunk_id="b", file_path="b", file_name="b", chunk_index=0)
+    assert paths(rag.search("apple")) == ""
+    assert paths(rag.search("Apple")) == "ab"
+
+
+class Chunks(dict):
+    pass
+
+
+def a_chunk(rag):
+    rag._chunks["a#chunk_0"].index = rag
+
+
+def a_map_of_a_subclass(rag):
+    rag._chunks = Chunks(rag._chunks)
+    rag._chunks.index = rag
+
+
+def an_id_of_a_subclass(rag):
+    class Key(str):
+        pass
+
+    key = Key("c")
+    key.index = rag
+    rag._chunks[key] = KnowledgeChunk(content="apple")
+
+
+def the_class_of_a_chunk(rag):
+    @dataclasses.dataclass
+    class Chunk(KnowledgeChunk):
+        pass
+
+    Chunk.index = rag
+    rag._chunks["a#chunk_0"] = Chunk(**vars(rag._chunks["a#chunk_0"]))
+
+
+@pytest.mark.parametrize(
+    "refer_back", [a_chunk, a_map_of_a_subclass, an_id_of_a_subclass, the_class_of_a_chunk]
+)
+def test_an_index_that_something_of_it_refers_back_to_is_collected(refer_back):
+    rag = index_of(a="apple", b="pear")
+    refer_back(rag)
+    assert rag.search("apple")[0].file_path == "a"
+    gone = weakref.ref(rag)
+    del rag
+    gc.collect()
+    assert gone() is None
+
+
+# Calls the callback that ends the index's cache while the index lives, between searches and while
+# a search reads the chunks, then prints whether the cache was still there and went with the index.
+CALLBACK_PROBE = """
+import gc, sys, types, weakref
+from knowledge.rag import KnowledgeRAG
+
+class Dead:
+    pass
+
+def end_the_cache(reference=None):
+    ours, = weakref.getweakrefs(rag)
+    ours.__callback__(reference or ours)
+
+class Meddler(types.SimpleNamespace):
+    @property
+    def content(self):
+        end_the_cache()
+        return "pear"
+
+rag = KnowledgeRAG()
+rag.add_document("a", "apple")
+rag.add_document("b", "pear")
+text = rag._chunks["a#chunk_0"].content
+unkept = sys.getrefcount(text)
+assert [hit.file_path for hit in rag.search("pear")] == ["b", "a"]
+end_the_cache()
+end_the_cache(weakref.ref(Dead()))
+rag._chunks["m"] = Meddler(chunk_id="m", file_path="m", file_name="m", chunk_index=0)
+for _ in range(3):
+    assert [hit.file_path for hit in rag.search("pear")] == ["b", "m", "a"]
+kept = sys.getrefcount(text) - unkept
+gone = weakref.ref(rag)
+del rag
+gc.collect()
+print(kept, sys.getrefcount(text) - unkept, gone() is None)
+"""
+
+
+def test_the_cache_ends_only_with_its_index():
+    result = run_python(CALLBACK_PROBE)
+    assert (result.returncode, result.stdout) == (0, "1 -1 True\n"), result.stderr
