@@ -1,4 +1,6 @@
+import gc
 import logging
+import weakref
 
 import pytest
 
@@ -94,3 +96,13 @@ async def test_an_error_in_an_action_is_logged_and_returned(caplog):
     result = await skill.execute("update", task_index="0")
     assert not result.success and "'str' and 'int'" in result.error
     assert caplog.messages == [f"TaskPlanSkill Execution failed: {result.error}"]
+
+
+def test_a_call_never_awaited_whose_argument_holds_it_is_collected():
+    context = {}
+    context["me"] = TaskPlanSkill().execute(context)
+    alive = weakref.ref(context["me"])
+    with pytest.warns(RuntimeWarning, match="coroutine 'TaskPlanSkill.execute' was never awaited"):
+        del context
+        gc.collect()
+    assert alive() is None
