@@ -8,8 +8,9 @@
 // What a frame keeps across a suspension must be seen by the collector, or a cycle through it is
 // never freed. It sees what each frame awaits, and each parameter that the frame owns; locals it
 // does not see, so await a named object as `co_await std::move(x)`, which leaves it in the chain
-// alone. Each parameter type says what it holds (see visit.hpp): one that does not fails to
-// compile.
+// alone, and let no other local hold across a co_await what could refer back to the coroutine:
+// pass that to the Task that needs it, as a parameter. Each parameter type says what it holds (see
+// visit.hpp): one that does not fails to compile.
 //
 // Rules, most of them owed to GCC 12:
 //  - Take parameters by value. A reference parameter is the caller's, and is not shown.
