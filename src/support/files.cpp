@@ -155,6 +155,19 @@ class Displaced {
   Displaced(const Displaced&) = delete;
   Displaced& operator=(const Displaced&) = delete;
 
+  // Syncs the directory that now names the new file at the target, or undoes the change.
+  void settle() {
+    try {
+      sync_directory(target_.parent());
+    } catch (const OSError& failure) {
+      undo(failure);
+      throw;
+    }
+  }
+
+ private:
+  explicit Displaced(Path target) : target_(std::move(target)) {}
+
   // After `failure` to make the new file's name durable: puts the old file back, or removes the
   // new one if there was none. When that fails too, throws `failure` saying so, with the old file
   // left where it is kept.
@@ -179,29 +192,10 @@ class Displaced {
     ignore_errors([&] { sync_directory(target_.parent()); });  // the old name is durable again
   }
 
- private:
-  explicit Displaced(Path target) : target_(std::move(target)) {}
-
   Path target_;
   std::optional<Text> kept_;
   bool copied_ = false;
 };
-
-// Syncs the directory that now names the new file at `displaced`'s target, or undoes the change.
-void settle(const Path& directory, Displaced& displaced) {
-  try {
-    sync_directory(directory);
-  } catch (const OSError& failure) {
-    displaced.undo(failure);
-    throw;
-  }
-}
-
-// The same for a name that nothing had.
-void settle_new(const Path& name) {
-  Displaced nothing = Displaced::nothing_at(name);
-  settle(name.parent(), nothing);
-}
 
 // Fills and syncs a temporary file beside `target`, and has `commit` put it in place.
 void stage(const Path& target, std::optional<int> mode, const char* prefix, const Fill& fill,
@@ -225,7 +219,7 @@ void replace(const Path& target, std::optional<int> mode, const char* prefix, co
   stage(file, mode, prefix, fill, [&](const Text& temporary) {
     Displaced old(file, prefix);
     rename(temporary, file);
-    settle(file.parent(), old);
+    old.settle();
   });
 }
 
@@ -287,7 +281,7 @@ bool create_file(const Path& target, const Bytes& content, Access access) {
   bool created = false;
   stage(target, mode_for_new(access), ".", writer_of(content), [&](const Text& temporary) {
     created = claim(temporary, target);
-    if (created) settle_new(target);
+    if (created) Displaced::nothing_at(target).settle();
   });
   return created;
 }
@@ -300,7 +294,7 @@ Path create_numbered_file(const std::function<Path(std::size_t number)>& name,
       const Path candidate = name(number);
       if (claim(temporary, candidate)) taken.emplace(candidate);
     }
-    settle_new(*taken);
+    Displaced::nothing_at(*taken).settle();
   });
   return *taken;
 }
