@@ -558,8 +558,7 @@ PythonAwaiter::~PythonAwaiter() {
 
 void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
   if (native_) {
-    waiter_.awaiting = &native_->promise();
-    native_->start(*waiter_.chain, waiter);
+    native_->start_below(waiter_, waiter);
   } else {
     waiter_.chain->next = waiter;
   }
@@ -568,7 +567,6 @@ void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
 Value PythonAwaiter::await_resume() {
   Chain& chain = *waiter_.chain;
   if (native_) {
-    waiter_.awaiting = nullptr;
     try {
       return result_of(*native_);
     } catch (const BaseException&) {

@@ -232,9 +232,13 @@ class [[nodiscard]] Task {
     promise_->parent = parent;
     chain.next = frame_;
   }
+  // The same for a Task that the frame of `waiter` awaits, which the collector then walks into.
+  void start_below(detail::PromiseBase& waiter, std::coroutine_handle<> parent) noexcept {
+    waiter.awaiting = promise_;
+    start(*waiter.chain, parent);
+  }
   T take_result() { return promise_->take(); }
 
-  detail::PromiseBase& promise() const noexcept { return *promise_; }
   bool holds_objects() const noexcept { return promise_ && promise_->holds_objects(); }
   int traverse(const Visit& visit) const { return promise_ ? promise_->traverse(visit) : 0; }
 
@@ -252,16 +256,12 @@ class TaskAwaiter {
       : waiter_(waiter), task_(std::move(task)) {}
   TaskAwaiter(const TaskAwaiter&) = delete;
   TaskAwaiter& operator=(const TaskAwaiter&) = delete;
-  ~TaskAwaiter() { waiter_.awaiting = nullptr; }
+  ~TaskAwaiter() { waiter_.awaiting = nullptr; }  // before the awaited frame goes
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiter) noexcept {
-    waiter_.awaiting = &task_.promise();
-    task_.start(*waiter_.chain, waiter);
+    task_.start_below(waiter_, waiter);
   }
-  T await_resume() {
-    waiter_.awaiting = nullptr;
-    return task_.take_result();
-  }
+  T await_resume() { return task_.take_result(); }
 
  private:
   PromiseBase& waiter_;
