@@ -1,8 +1,7 @@
 #include "knowledge/rag/replaced_tokenizer.hpp"
 
-#include <unordered_map>
-
 #include "knowledge/rag/inverted_index.hpp"
+#include "knowledge/rag/vocabulary.hpp"
 
 namespace orvalle::rag {
 namespace {
@@ -12,7 +11,7 @@ class TokenNumbers {
  public:
   Term learn(const Value& token) {
     if (const std::optional<Term> known = find(token)) return *known;
-    const auto term = static_cast<Term>(count_++);
+    const auto term = static_cast<Term>(numbers_.size());
     numbers_.set(token, term);
     return term;
   }
@@ -22,27 +21,10 @@ class TokenNumbers {
     return known ? std::optional(known->as<Term>()) : std::nullopt;
   }
 
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return numbers_.size(); }
 
  private:
   Map numbers_;
-  std::size_t count_ = 0;
-};
-
-// The query's terms in the order of first occurrence, with their counts.
-class QueryTerms {
- public:
-  void add(Term term) {
-    const auto [position, is_first] = positions_.try_emplace(term, counts_.size());
-    if (is_first) counts_.push_back({term, 0});
-    ++counts_[position->second].count;
-  }
-
-  std::span<const TermCount> counts() const { return counts_; }
-
- private:
-  std::vector<TermCount> counts_;
-  std::unordered_map<Term, std::size_t> positions_;  // in `counts_`
 };
 
 struct Filed {

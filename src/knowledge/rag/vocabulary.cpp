@@ -1,7 +1,6 @@
 #include "knowledge/rag/vocabulary.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "knowledge/rag/tokenizer.hpp"
 
@@ -19,16 +18,11 @@ TermBag Vocabulary::learn(const CodePoints& document) {
 }
 
 std::vector<TermCount> Vocabulary::look_up(const CodePoints& query) const {
-  std::vector<TermCount> counts;
-  std::unordered_map<Term, std::size_t> positions;
+  QueryTerms terms;
   for_each_token(query, [&](std::string_view token) {
-    const Term term = slots_[slot_of(token)];
-    if (term == kNoTerm) return;
-    const auto [position, is_first] = positions.try_emplace(term, counts.size());
-    if (is_first) counts.push_back({term, 0});
-    ++counts[position->second].count;
+    if (const Term term = slots_[slot_of(token)]; term != kNoTerm) terms.add(term);
   });
-  return counts;
+  return std::move(terms).take();
 }
 
 std::string_view Vocabulary::spelling(Term term) const {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "support/text.hpp"
@@ -14,6 +17,23 @@ using Term = std::uint32_t;  // 0, 1, 2, ... in the order of first sight
 struct TermCount {
   Term term;
   std::size_t count;
+};
+
+// A query's terms in the order of first occurrence, with their counts.
+class QueryTerms {
+ public:
+  void add(Term term) {
+    const auto [position, is_first] = positions_.try_emplace(term, counts_.size());
+    if (is_first) counts_.push_back({term, 0});
+    ++counts_[position->second].count;
+  }
+
+  std::span<const TermCount> counts() const { return counts_; }
+  std::vector<TermCount> take() && { return std::move(counts_); }
+
+ private:
+  std::vector<TermCount> counts_;
+  std::unordered_map<Term, std::size_t> positions_;  // in `counts_`
 };
 
 // A document's terms in ascending order, each as often as it occurs. Most occur once, so this
