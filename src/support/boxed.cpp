@@ -66,14 +66,14 @@ Attachments* attachments_of(const Value& owner) {
 }  // namespace
 
 // An element of an unordered_map stays where it is while others come and go.
-std::shared_ptr<void> attached(const Value& owner, const char* tag, void* (*make)(),
-                               void (*destroy)(void*)) {
+std::shared_ptr<void> attached(const Value& owner, const char* tag,
+                               std::shared_ptr<void> (*make)()) {
   Attachments* const known = attachments_of(owner);
   if (!known) return nullptr;
   for (const Attachment& attachment : known->states) {
     if (std::strcmp(attachment.tag, tag) == 0) return attachment.object;
   }
-  std::shared_ptr<void> object(make(), destroy);
+  std::shared_ptr<void> object = make();
   known->states.push_back({tag, object});
   return object;
 }

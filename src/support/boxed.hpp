@@ -25,8 +25,8 @@ namespace detail {
 // Takes ownership of `object`, also when it fails.
 Value box(void* object, const char* tag, void (*destroy)(void*));
 void* unbox(const Value& value, const char* tag) noexcept;  // null for anything else
-std::shared_ptr<void> attached(const Value& owner, const char* tag, void* (*make)(),
-                               void (*destroy)(void*));
+std::shared_ptr<void> attached(const Value& owner, const char* tag,
+                               std::shared_ptr<void> (*make)());
 }  // namespace detail
 
 template <class T>
@@ -54,9 +54,8 @@ class Boxed : public Value {
 // as long as the T is in use, across calls into Python included.
 template <class T>
 std::shared_ptr<T> attached_to(const Value& owner) {
-  const auto make = []() -> void* { return new T(); };
-  const auto destroy = [](void* object) { delete static_cast<T*>(object); };
-  return std::static_pointer_cast<T>(detail::attached(owner, typeid(T).name(), make, destroy));
+  const auto make = []() -> std::shared_ptr<void> { return std::make_shared<T>(); };
+  return std::static_pointer_cast<T>(detail::attached(owner, typeid(T).name(), make));
 }
 
 }  // namespace orvalle
