@@ -102,15 +102,27 @@ bool holds_only_debris(const Value& entries) {
   return true;
 }
 
-// Puts back the old skill kept in `folder`, when no installation holds the folder, its label names
-// `wanted` (or any safe slug, without one) and the skill has no folder. The old skill goes back
-// beside the scratch folder, which is where it came from. Returns whether it did.
-bool restore_from(const Path& folder, const Path& directory, const std::optional<Text>& wanted) {
-  const Value lock = try_lock(folder);
-  if (lock.is_none()) return false;
-  const Value os = library("os");
-  const Finally unlock([&] { os.call("close", lock); });
+// Calls `visit(folder, lock)` for each scratch folder in `directory` that no installation holds,
+// with the folder locked, until `visit` returns true. A failure passes over that folder.
+template <class Each>
+void for_each_unheld(const Path& directory, Each visit) {
+  for (const Path& folder : directory.children()) {
+    if (!folder.name().starts_with(kPrefix)) continue;
+    bool done = false;
+    ignore_errors([&] {
+      const Value lock = try_lock(folder);
+      if (lock.is_none()) return;
+      const Finally unlock([&] { library("os").call("close", lock); });
+      done = visit(folder, lock);
+    });
+    if (done) return;
+  }
+}
 
+// Puts back the old skill kept in the locked `folder`, when its label names `wanted` (or any safe
+// slug, without one) and the skill has no folder. The old skill goes back beside the scratch
+// folder, which is where it came from. Returns whether it did.
+bool restore_from(const Path& folder, const Value& lock, const std::optional<Text>& wanted) {
   const std::optional<Text> slug = label_of(lock);
   if (!slug || !is_safe_slug(*slug) || (wanted && *slug != *wanted)) return false;
   const Value aside = status_in(lock, kSetAside);
@@ -119,29 +131,24 @@ bool restore_from(const Path& folder, const Path& directory, const std::optional
   // this look, the rename fails, or replaces an empty directory and loses nothing.
   const Text back = Text("../") + *slug;
   if (!status_in(lock, back).is_none()) return false;
+  const Value os = library("os");
   os.call("rename", kSetAside, back, "src_dir_fd"_a = lock, "dst_dir_fd"_a = lock);
 
   host::logger().warning(
       format("An unfinished installation set a skill aside in {}; it is put back into {}",
-             folder / kSetAside, directory / *slug));
+             folder / kSetAside, folder.parent() / *slug));
   if (holds_only_debris(os.call("listdir", lock))) folder.remove_tree();
   return true;
 }
 
 void restore_in(const Path& directory, const std::optional<Text>& wanted) {
-  for (const Path& entry : directory.children()) {
-    if (!entry.name().starts_with(kPrefix)) continue;
-    bool restored = false;
-    ignore_errors([&] { restored = restore_from(entry, directory, wanted); });
-    if (restored && wanted) return;
-  }
+  for_each_unheld(directory, [&](const Path& folder, const Value& lock) {
+    return restore_from(folder, lock, wanted) && wanted;
+  });
 }
 
-void remove_if_abandoned(const Path& folder) {
-  const Value lock = try_lock(folder);
-  if (lock.is_none()) return;
-  const Finally unlock([&] { library("os").call("close", lock); });
-
+// Removes the locked `folder` when it holds nothing but part of a new skill.
+void remove_if_abandoned(const Path& folder, const Value& lock) {
   const Value entries = library("os").call("listdir", lock);
   if (entries.contains(kSetAside)) {
     host::logger().warning(
@@ -191,9 +198,10 @@ void restore_all_set_aside(const Path& directory) {
 
 void remove_abandoned_scratch(const Path& directory) {
   ignore_errors([&] {
-    for (const Path& entry : directory.children()) {
-      if (entry.name().starts_with(kPrefix)) ignore_errors([&] { remove_if_abandoned(entry); });
-    }
+    for_each_unheld(directory, [](const Path& folder, const Value& lock) {
+      remove_if_abandoned(folder, lock);
+      return false;
+    });
   });
 }
 
