@@ -1,12 +1,14 @@
 #include "core/flow_runner/type_printing.hpp"
 
+#include "support/boxed.hpp"
+#include "support/module.hpp"
 #include "support/text.hpp"
 
 namespace orvalle::flow_runner {
 
-TypePrintings::TypePrintings() {
+KnownClasses::KnownClasses() {
   const Value collections = library("collections");
-  bases_ = {
+  bases = {
       {Shape::integer, builtin("int")},
       {Shape::text, builtin("str")},
       {Shape::bytes, builtin("bytes")},
@@ -21,14 +23,19 @@ TypePrintings::TypePrintings() {
       {Shape::set, builtin("set")},
       {Shape::deque, collections.attr("deque")},
   };
-  object_str_ = builtin("object").attr("__str__");
+  object_str = builtin("object").attr("__str__");
   // Every namedtuple's __repr__ is made from one code object, a constant of namedtuple's own, with
   // its format in the closure.
   for (const Value& constant : collections.attr("namedtuple").attr("__code__").attr("co_consts")) {
     if (constant.attr("co_name", None) == Value("__repr__")) {
-      named_tuple_repr_ = constant;
+      named_tuple_repr = constant;
     }
   }
+}
+
+// Where the module cannot be weakly referenced, each measurement finds them itself.
+TypePrintings::TypePrintings() : classes_(attached_to<KnownClasses>(this_module())) {
+  if (!classes_) classes_ = std::make_shared<const KnownClasses>();
 }
 
 const Printing& TypePrintings::of(const Value& value) const {
@@ -42,7 +49,7 @@ const Printing& TypePrintings::of(const Value& value) const {
 Printing TypePrintings::classify(const Value& type) const {
   const Value is_subclass = builtin("issubclass");
   Printing printing;
-  for (const Base& base : bases_) {
+  for (const KnownClasses::Base& base : classes_->bases) {
     if (is_subclass(type, base.type).as<bool>()) {
       printing.shape = base.shape;
       printing.base = base.type;
@@ -54,7 +61,8 @@ Printing TypePrintings::classify(const Value& type) const {
   const Value repr = type.attr("__repr__");
   const Value base_str = printing.base.attr("__str__");
   printing.own_repr = !repr.same_as(printing.base.attr("__repr__"));
-  if (printing.shape == Shape::tuple && repr.attr("__code__", None).same_as(named_tuple_repr_)) {
+  if (printing.shape == Shape::tuple &&
+      repr.attr("__code__", None).same_as(classes_->named_tuple_repr)) {
     const Value format = repr.attr("__closure__")[0].attr("cell_contents");
     if (format.is<Text>()) {
       printing.shape = Shape::named_tuple;
@@ -64,7 +72,7 @@ Printing TypePrintings::classify(const Value& type) const {
   }
   // Where the base's str() is object's, it is repr().
   printing.own_str = !type.attr("__str__").same_as(base_str) ||
-                     (base_str.same_as(object_str_) && printing.own_repr);
+                     (base_str.same_as(classes_->object_str) && printing.own_repr);
   return printing;
 }
 

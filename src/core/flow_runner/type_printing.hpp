@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,20 @@ struct Printing {
   Value format;                // a namedtuple's "(x=%r, y=%r)"
 };
 
+// The classes whose printing is known, and what tells a namedtuple's apart. They are the same for
+// every measurement, and finding them takes longer than most conditions, so each module finds them
+// once. None of them refers back to the module.
+struct KnownClasses {
+  KnownClasses();
+
+  struct Base {
+    Shape shape;
+    Value type;
+  };
+  std::vector<Base> bases;  // the most derived first
+  Value object_str, named_tuple_repr;
+};
+
 class TypePrintings {
  public:
   TypePrintings();
@@ -50,12 +65,7 @@ class TypePrintings {
  private:
   Printing classify(const Value& type) const;
 
-  struct Base {
-    Shape shape;
-    Value type;
-  };
-  std::vector<Base> bases_;  // the most derived first
-  Value object_str_, named_tuple_repr_;
+  std::shared_ptr<const KnownClasses> classes_;
   mutable std::deque<std::pair<Value, Printing>> known_;  // stays where it is as it grows
 };
 
