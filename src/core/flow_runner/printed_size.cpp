@@ -75,6 +75,17 @@ std::pair<double, bool> digits_and_sign(const Value& integer, int bits_per_digit
   return {std::floor(bits * std::log10(2.0)) + 1, number < 0};  // at most one too many
 }
 
+// A text in `form`.
+double text_size(const Text& text, Form form) {
+  return form == Form::str ? static_cast<double>(text.size()) : quoted_size(text, form);
+}
+
+// An int in decimal, with its sign.
+double decimal_size(const Value& integer) {
+  const auto [digits, negative] = digits_and_sign(integer, 0);
+  return digits + negative;
+}
+
 double printed(const Value& value, Form form) {
   if (form == Form::str) return static_cast<double>(value.str().size());
   if (form == Form::repr) return static_cast<double>(value.repr().size());
@@ -147,14 +158,10 @@ double PrintedSize::measure(const Value& value, Form form, double limit) const {
   if (value.is_bool()) return value.as<bool>() ? 4 : 5;
   if (value.is_float()) return printed(value, form);  // short, or its own to say
   const Value type = value.type();
-  if (type.same_as(int_)) {
-    const auto [digits, negative] = digits_and_sign(value, 0);
-    return digits + negative;
-  }
+  if (type.same_as(int_)) return decimal_size(value);
   if (type.same_as(str_)) {
     const Text text = value.as<Text>();
-    if (text.size() < kWorthKeeping)
-      return form == Form::str ? text.size() : quoted_size(text, form);
+    if (text.size() < kWorthKeeping) return text_size(text, form);
   }
 
   const std::uint64_t key = value.id() + static_cast<std::uint64_t>(form);  // ids are aligned
@@ -184,18 +191,14 @@ double PrintedSize::measure_anew(const Value& value, Form form, double limit) co
 double PrintedSize::natively(const Value& value, const Printing& printing, Form form,
                              double limit) const {
   switch (printing.shape) {
-    case Shape::text: {
-      const Text text = value.as<Text>();
-      return form == Form::str ? text.size() : quoted_size(text, form);
-    }
+    case Shape::text:
+      return text_size(value.as<Text>(), form);
     case Shape::bytes:
       return quoted_size(value.as<Bytes>().view(), false);
     case Shape::byte_array:  // Name(b'...')
       return value.type_name().size() + 2 + quoted_size(value.as<ByteArray>().view(), true);
-    case Shape::integer: {
-      const auto [digits, negative] = digits_and_sign(value, 0);
-      return digits + negative;
-    }
+    case Shape::integer:
+      return decimal_size(value);
     default:
       return of_container(value, printing, form, limit);
   }
