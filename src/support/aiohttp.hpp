@@ -20,6 +20,10 @@ class Response : public Value {
   Task<Text> text() const;
   Task<Value> json() const;
 
+  int traverse(const Visit& visit) const {
+    return visit(static_cast<const Value&>(*this), read_error_);
+  }
+
  private:
   Value read_error_;  // None when the body is whole
 };

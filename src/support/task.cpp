@@ -166,7 +166,7 @@ class Driver {
           return {false, *pending};
         }
       }
-      std::exchange(chain_.next, nullptr).resume();
+      std::exchange(chain_.next, nullptr)->resume();
     }
     return {true, outcome()};
   }
@@ -539,9 +539,11 @@ class FrameCache {
 
 }  // namespace
 
-void* PromiseBase::operator new(std::size_t size) { return FrameCache::take(size); }
+void* PromiseBase::operator new(std::size_t size) {
+  return FrameLocals::lay_out(FrameCache::take(FrameLocals::block_size(size)), size);
+}
 void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
-  FrameCache::give(frame, size);
+  FrameCache::give(FrameLocals::block_of(frame), FrameLocals::block_size(size));
 }
 
 PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
@@ -556,11 +558,11 @@ PythonAwaiter::~PythonAwaiter() {
   if (native_) waiter_.awaiting = nullptr;
 }
 
-void PythonAwaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
+void PythonAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
   if (native_) {
-    native_->start_below(waiter_, waiter);
+    native_->start_below(waiter_);
   } else {
-    waiter_.chain->next = waiter;
+    waiter_.chain->next = &waiter_;
   }
 }
 

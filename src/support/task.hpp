@@ -5,15 +5,14 @@
 // inside the `send` and `throw` calls of whoever drives it. Cancellation and close() arrive as
 // exceptions at the suspended co_await, so destructors and handlers run as they would in Python.
 //
-// What a frame keeps across a suspension must be seen by the collector, or a cycle through it is
-// never freed. It sees what each frame awaits, and each parameter that the frame owns; locals it
-// does not see, so await a named object as `co_await std::move(x)`, which leaves it in the chain
-// alone, and let no other local hold across a co_await what could refer back to the coroutine:
-// pass that to the Task that needs it, as a parameter. Each parameter type says what it holds (see
-// visit.hpp): one that does not fails to compile.
+// What a frame keeps across a suspension is seen by the collector, so that a cycle through it is
+// freed: what each frame awaits, each parameter that the frame owns (each parameter type says
+// what it holds, see visit.hpp, or it fails to compile), and every Value in the frame's memory,
+// whatever declared it (frame_locals.hpp says what lies beyond that).
 //
 // Rules, most of them owed to GCC 12:
 //  - Take parameters by value. A reference parameter is the caller's, and is not shown.
+//  - Await a named object as `co_await std::move(x)`; a plain `co_await x` does not compile.
 //  - Give each co_await a statement of its own: `co_await x;`, `T y = co_await x;` or
 //    `co_return co_await x;`. Keep it out of conditions, `?:`, `&&` and `||`.
 //  - Name braced lists, aggregates and lambdas that capture by value before the co_await statement;
@@ -28,6 +27,7 @@
 #include <optional>
 #include <tuple>
 
+#include "support/frame_locals.hpp"
 #include "support/value.hpp"
 #include "support/visit.hpp"
 
@@ -38,18 +38,18 @@ class Task;
 
 namespace detail {
 
+class PromiseBase;
+
 // What the frames of one chain of Tasks share. A frame never resumes another: it names the next one
 // here and suspends, so a long run of awaits that finish at once does not grow the stack.
 struct Chain {
-  std::coroutine_handle<> next;
+  PromiseBase* next = nullptr;
   Value awaited;  // the Python iterator that `next` waits for, or None
   Value result;   // how that wait ended
   Value error;
 
   int traverse(const Visit& visit) const { return visit(awaited, result, error); }
 };
-
-class PromiseBase;
 
 // A Python awaitable. A coroutine object made by this library that has not yet started gives up
 // its Task, which then runs as a frame of this chain, as if it were awaited as a Task.
@@ -60,7 +60,7 @@ class PythonAwaiter {
   PythonAwaiter& operator=(const PythonAwaiter&) = delete;
   ~PythonAwaiter();
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept;
+  void await_suspend(std::coroutine_handle<>) noexcept;
   Value await_resume();
 
  private:
@@ -74,9 +74,24 @@ class TaskAwaiter;
 class PromiseBase {
  public:
   // A frame comes from the few that were freed last, when one of its size is among them: most
-  // calls free a frame and soon make another of the same kind.
+  // calls free a frame and soon make another of the same kind. Its marks (frame_locals.hpp) follow
+  // it in the same block.
   static void* operator new(std::size_t size);
   static void operator delete(void* frame, std::size_t size) noexcept;
+
+  // The promise of the coroutine whose frame is `frame`, laid out by operator new.
+  explicit PromiseBase(std::coroutine_handle<> frame) noexcept
+      : frame_(frame), locals_(frame.address(), this) {}
+  PromiseBase(const PromiseBase&) = delete;
+  PromiseBase& operator=(const PromiseBase&) = delete;
+
+  void reach_into_frame_of(const void* referent) noexcept { locals_.reach_into_frame_of(referent); }
+
+  // Runs the frame until it next suspends, with the Values made in it marked.
+  void resume() {
+    const RunningFrame running(locals_);
+    frame_.resume();
+  }
 
   std::suspend_always initial_suspend() const noexcept { return {}; }
   std::suspend_always final_suspend() const noexcept {
@@ -95,12 +110,14 @@ class PromiseBase {
   template <class Named>
   void await_transform(Named& named) = delete;
 
-  // Shows the collector the parameters of this frame and of each frame that it awaits.
+  // Shows the collector what this frame and each frame that it awaits hold: their parameters, and
+  // every Value in their memory.
   int traverse(const Visit& visit) const {
     for (const PromiseBase* frame = this; frame; frame = frame->awaiting) {
       if (frame->show_parameters) {
         if (const int answer = frame->show_parameters(*frame, visit)) return answer;
       }
+      if (const int answer = frame->locals_.traverse(visit)) return answer;
     }
     return 0;
   }
@@ -109,19 +126,25 @@ class PromiseBase {
   bool holds_objects() const noexcept { return holds_collectable; }
 
   Chain* chain = nullptr;
-  std::coroutine_handle<> parent;
+  PromiseBase* parent = nullptr;    // the frame that goes on when this one ends
   PromiseBase* awaiting = nullptr;  // the frame of the Task that this one awaits, while it does
   std::exception_ptr failure;
 
  protected:
+  std::coroutine_handle<> frame_;  // of this promise, once the frame is made
   int (*show_parameters)(const PromiseBase&, const Visit&) = nullptr;  // null for none to show
   bool holds_collectable = false;
+
+ private:
+  FrameLocals locals_;
 };
 
 template <class T>
 class Promise : public PromiseBase {
  public:
-  void return_value(T result) { result_.emplace(std::move(result)); }
+  using PromiseBase::PromiseBase;
+  void return_value(T&& result) { result_.emplace(std::move(result)); }
+  void return_value(const T& result) { result_.emplace(result); }
   T take() {
     if (failure) std::rethrow_exception(failure);
     return std::move(*result_);
@@ -134,6 +157,7 @@ class Promise : public PromiseBase {
 template <>
 class Promise<void> : public PromiseBase {
  public:
+  using PromiseBase::PromiseBase;
   void return_void() const noexcept {}
   void take() const {
     if (failure) std::rethrow_exception(failure);
@@ -153,7 +177,7 @@ template <class Held>
 bool holds_objects_now(const Held& held) noexcept {
   if constexpr (is_a<Held, Task>) {
     return held.holds_objects();
-  } else if constexpr (std::derived_from<Held, Value>) {
+  } else if constexpr (std::derived_from<Held, Value> && !Traversable<Held>) {
     return is_collectable(held);
   } else {
     return true;
@@ -167,16 +191,16 @@ template <class T, class... Parameters>
 class FramePromise final : public Promise<T> {
  public:
   explicit FramePromise(const std::remove_reference_t<Parameters>&... parameters) noexcept
-      : held_(&parameters...) {
+      : Promise<T>(std::coroutine_handle<FramePromise>::from_promise(*this)),
+        held_(&parameters...) {
     if constexpr ((kShown<Parameters> || ...)) {
       this->show_parameters = &show;
       this->holds_collectable = ((kShown<Parameters> && holds_objects_now(parameters)) || ...);
     }
+    (reach_through<Parameters>(parameters), ...);
   }
 
-  Task<T> get_return_object() noexcept {
-    return Task<T>(std::coroutine_handle<FramePromise>::from_promise(*this), *this);
-  }
+  Task<T> get_return_object() noexcept { return Task<T>(this->frame_, *this); }
 
  private:
   static int show(const PromiseBase& frame, const Visit& visit) {
@@ -189,6 +213,13 @@ class FramePromise final : public Promise<T> {
     int answer = 0;
     static_cast<void>((((answer = show_one<Parameters>(*std::get<I>(held), visit)) == 0) && ...));
     return answer;
+  }
+
+  // A reference parameter, `this` of a member coroutine among them, may lead into the frame that
+  // calls this one.
+  template <class Parameter>
+  void reach_through(const std::remove_reference_t<Parameter>& parameter) noexcept {
+    if constexpr (std::is_lvalue_reference_v<Parameter>) this->reach_into_frame_of(&parameter);
   }
 
   template <class Parameter>
@@ -227,15 +258,16 @@ class [[nodiscard]] Task {
   Value to_python() &&;
 
   // Makes this Task the next frame of `chain`; `parent` follows when it ends.
-  void start(detail::Chain& chain, std::coroutine_handle<> parent) noexcept {
+  void start(detail::Chain& chain, detail::PromiseBase* parent) noexcept {
     promise_->chain = &chain;
     promise_->parent = parent;
-    chain.next = frame_;
+    chain.next = promise_;
   }
-  // The same for a Task that the frame of `waiter` awaits, which the collector then walks into.
-  void start_below(detail::PromiseBase& waiter, std::coroutine_handle<> parent) noexcept {
+  // The same for a Task that the frame of `waiter` awaits, which the collector then walks into,
+  // and after which `waiter` goes on.
+  void start_below(detail::PromiseBase& waiter) noexcept {
     waiter.awaiting = promise_;
-    start(*waiter.chain, parent);
+    start(*waiter.chain, &waiter);
   }
   T take_result() { return promise_->take(); }
 
@@ -258,9 +290,7 @@ class TaskAwaiter {
   TaskAwaiter& operator=(const TaskAwaiter&) = delete;
   ~TaskAwaiter() { waiter_.awaiting = nullptr; }  // before the awaited frame goes
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept {
-    task_.start_below(waiter_, waiter);
-  }
+  void await_suspend(std::coroutine_handle<>) noexcept { task_.start_below(waiter_); }
   T await_resume() { return task_.take_result(); }
 
  private:

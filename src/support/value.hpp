@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/frame_locals.hpp"
+
 struct _object;
 using PyObject = _object;
 
@@ -41,8 +43,8 @@ class Value {
  public:
   class Iterator;
 
-  constexpr Value() noexcept = default;  // None
-  constexpr Value(std::nullopt_t) noexcept {}
+  constexpr Value() noexcept { made(); }  // None
+  constexpr Value(std::nullopt_t) noexcept : Value() {}
   Value(const char* utf8);
   Value(std::string_view utf8);
   Value(const std::string& utf8) : Value(std::string_view(utf8)) {}
@@ -61,14 +63,26 @@ class Value {
 
   Value(const Value& other) noexcept : object_(other.object_) {
     if (object_) retain(object_);
+    made();
   }
-  Value(Value&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  Value& operator=(Value other) & noexcept {
-    std::swap(object_, other.object_);
+  Value(Value&& other) noexcept : object_(std::exchange(other.object_, nullptr)) { made(); }
+  // The new object is in place before the old one is let go, which may run any code.
+  Value& operator=(const Value& other) & noexcept {
+    if (other.object_) retain(other.object_);
+    if (PyObject* const old = std::exchange(object_, other.object_)) drop(old);
     return *this;
   }
+  Value& operator=(Value&& other) & noexcept {
+    if (PyObject* const old = std::exchange(object_, std::exchange(other.object_, nullptr))) {
+      drop(old);
+    }
+    return *this;
+  }
+  // Out of the collector's sight, and empty, before it lets go: what letting go runs may collect.
   constexpr ~Value() {
-    if (object_) drop(object_);
+    if (std::is_constant_evaluated()) return;
+    detail::note_value_gone(this);
+    if (PyObject* const object = std::exchange(object_, nullptr)) drop(object);
   }
 
   // What it is ------------------------------------------------------------------------------------
@@ -160,6 +174,11 @@ class Value {
  private:
   enum class Order { less = 0, at_most = 1, equal = 2, greater = 4, at_least = 5 };
 
+  // Every constructor ends here, so that a Value made in a coroutine's frame is seen by the
+  // collector (frame_locals.hpp).
+  constexpr void made() const noexcept {
+    if (!std::is_constant_evaluated()) detail::note_value_made(this);
+  }
   static void retain(PyObject* object) noexcept;
   static void drop(PyObject* object) noexcept;
   static Value from_bool(bool flag);

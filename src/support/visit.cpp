@@ -2,7 +2,7 @@
 
 namespace orvalle {
 
-int Visit::show(const Value& value) const {
+int Visit::show_object(const Value& value) const {
   return value.is_none() ? 0 : procedure_(value.ptr(), argument_);
 }
 

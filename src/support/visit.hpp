@@ -38,8 +38,9 @@ concept Traversable = requires(const T& held, const Visit& visit) {
 };
 
 // Shows the collector what a value holds, as tp_traverse does: a Value, what a Traversable class
-// holds, the items of an optional or a vector. Any other type must hold no Python object, or the
-// call does not compile. The first nonzero answer of the collector ends the visit and is returned.
+// (a Value with members of its own among them) holds, the items of an optional or a vector. Any
+// other type must hold no Python object, or the call does not compile. The first nonzero answer of
+// the collector ends the visit and is returned.
 class Visit {
  public:
   using Procedure = int (*)(PyObject*, void*);  // the collector's visitproc
@@ -55,13 +56,17 @@ class Visit {
   }
 
  private:
-  int show(const Value& value) const;
+  int show_object(const Value& value) const;
 
   template <class Held>
-    requires(!std::derived_from<Held, Value>)
   int show(const Held& held) const {
     if constexpr (Traversable<Held>) {
       return held.traverse(*this);
+    } else if constexpr (std::derived_from<Held, Value>) {
+      static_assert(sizeof(Held) == sizeof(Value),
+                    "this Value holds more than its object: give it `int traverse(const Visit&) "
+                    "const`");
+      return show_object(held);
     } else if constexpr (detail::is_a<Held, std::optional>) {
       return held ? show(*held) : 0;
     } else if constexpr (detail::is_a<Held, std::vector>) {

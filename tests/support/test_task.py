@@ -6,6 +6,7 @@ import gc
 import inspect
 import sys
 import threading
+import time
 import types
 import warnings
 import weakref
@@ -289,17 +290,6 @@ def test_a_cycle_through_a_parameter_of_a_coroutine_never_started_is_collected()
     assert alive() is None
 
 
-def test_a_cycle_through_a_frame_that_a_frame_awaits_is_collected():
-    pause, held = Pause(), []
-    coroutine = probe.held_below(held, pause)
-    held.append(coroutine)
-    assert coroutine.send(None) == "paused"
-    alive = weakref.ref(coroutine)
-    del coroutine, held
-    gc.collect()
-    assert alive() is None and pause.ended_by is GeneratorExit
-
-
 class Boom(Exception):
     pass
 
@@ -435,3 +425,68 @@ def test_a_method_coroutine_has_its_name_and_qualified_name():
     assert (coroutine.__name__, coroutine.__qualname__) == ("settle", "Record.settle")
     assert "Record.settle" in repr(coroutine)
     coroutine.close()
+
+
+SHAPES = ["plain", "optional", "twice", "lambda"]
+
+# Ways for a waiting coroutine to hold `held` in its frames and nowhere else.
+HOLDERS = {
+    "a parameter of the frame it awaits": lambda held, pause: probe.held_below(held, pause),
+    # made in the frame of the caller, by a member coroutine of a local there
+    "a member of a local": lambda held, pause: probe.keep_through_member(held, pause),
+    **{
+        f"a local, {shape}": lambda held, pause, shape=shape: probe.keep_in_local(
+            held, pause, shape, lambda: None
+        )
+        for shape in SHAPES
+    },
+}
+
+
+@pytest.mark.parametrize("holder", HOLDERS)
+def test_a_cycle_through_what_a_frame_holds_is_collected(holder):
+    pause, held = Pause(), []
+    coroutine = HOLDERS[holder](held, pause)
+    held.append(coroutine)
+    assert coroutine.send(None) == "paused"
+    alive = weakref.ref(coroutine)
+    del coroutine, held
+    gc.collect()
+    assert alive() is None and pause.ended_by is GeneratorExit
+
+
+@pytest.mark.parametrize("shape", [*SHAPES, "gone"])
+def test_what_a_local_holds_is_counted_once_and_only_while_it_lives(shape):
+    # Counted twice, or after it has gone, an object that only this test's frame refers to would
+    # look unreachable to the collector, and be freed under it.
+    held = Pause()
+    before = sys.getrefcount(held)
+    coroutine = probe.keep_in_local(held, Pause(), shape, lambda: None)
+    assert coroutine.send(None) == "paused"
+    gc.collect()
+    held.marker = "still here"
+    assert held.marker == "still here"
+    coroutine.close()
+    del coroutine
+    assert sys.getrefcount(held) == before
+
+
+def test_frames_on_two_threads_that_give_up_the_gil_keep_their_locals_apart():
+    def run(results):
+        for _ in range(50):
+            pause, held = Pause(), []
+            coroutine = probe.keep_in_local(held, pause, "plain", lambda: time.sleep(0.0005))
+            held.append(coroutine)
+            coroutine.send(None)
+            alive = weakref.ref(coroutine)
+            del coroutine, held
+            gc.collect()
+            results.append(alive() is None)
+
+    results = [[], []]
+    threads = [threading.Thread(target=run, args=(found,)) for found in results]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [[True] * 50] * 2

@@ -30,6 +30,47 @@ Task<Value> held_below(Value held, Value awaitable) {
   co_return co_await hold_and_wait(std::move(held), std::move(awaitable));
 }
 
+// Keeps `held` across a wait in a local of the shape `shape` names, and in no parameter. `between`
+// is called once the parameter has let go and before the local is made, so that another thread
+// can run frames of its own meanwhile.
+Task<Value> keep_in_local(Value held, Value awaitable, Text shape, Value between) {
+  Value own = std::exchange(held, None);
+  between();
+  struct Pair {
+    Value first;
+    Value second;
+  };
+  Value plain;
+  std::optional<Value> maybe;
+  std::optional<Pair> pair;
+  const auto copy = [kept = shape == "lambda" ? own : Value()] { return kept; };
+  if (shape == "plain") plain = own;
+  if (shape == "optional") maybe = own;
+  if (shape == "twice") pair = Pair{own, own};
+  if (shape == "gone") static_cast<void>(Value(std::move(own)));  // made and dropped at once
+  own = None;
+  co_await std::move(awaitable);
+  co_return plain;
+}
+
+// An object in one frame that a member coroutine, a frame of its own, fills.
+class Holder {
+ public:
+  Task<> fill(Value held, Value awaitable) {
+    slot_.emplace(std::exchange(held, None));
+    co_await std::move(awaitable);
+  }
+
+ private:
+  std::optional<Value> slot_;
+};
+
+// Keeps `held` across a wait only in a member of a local, made there by its member coroutine.
+Task<> keep_through_member(Value held, Value awaitable) {
+  Holder holder;
+  co_await holder.fill(std::exchange(held, None), std::move(awaitable));
+}
+
 Task<> settle(Value /*self*/) { co_return; }
 
 Task<Text> guarded(Value awaitable) {
@@ -205,6 +246,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("echo", &echo, "value"_a);
   m.def("nested", &nested, "awaitable"_a, "depth"_a, "trail"_a);
   m.def("held_below", &held_below, "held"_a, "awaitable"_a);
+  m.def("keep_in_local", &keep_in_local, "held"_a, "awaitable"_a, "shape"_a, "between"_a);
+  m.def("keep_through_member", &keep_through_member, "held"_a, "awaitable"_a);
   m.def("guarded", &guarded, "awaitable"_a);
   m.def("stubborn", &stubborn, "first"_a, "second"_a);
   m.def("count_up", &count_up, "times"_a);
