@@ -6,6 +6,7 @@
 
 #include "support/cpython.hpp"
 #include "support/scope.hpp"
+#include "support/stop_iteration.hpp"
 #include "support/text.hpp"
 #include "support/threads.hpp"
 
@@ -248,27 +249,13 @@ enum class Ending {
                    // as StopIteration(None): that spares making one for every call that gives None
 };
 
-// StopIteration(value), as its constructor makes it but without a call that parses arguments. The
-// value is its one argument: PyErr_SetObject would take a tuple for the argument list, and raise an
-// exception instance itself.
-PyObject* new_stop_iteration(Value value) {
-  PyObject* const arguments = PyTuple_New(1);
-  if (!arguments) return nullptr;
-  PyTuple_SET_ITEM(arguments, 0, Py_NewRef(value.ptr()));
-  PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(PyExc_StopIteration);
-  PyObject* const stop = type->tp_new(type, arguments, nullptr);
-  Py_DECREF(arguments);
-  if (stop) reinterpret_cast<PyStopIterationObject*>(stop)->value = std::move(value).release();
-  return stop;
-}
-
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
   if (step.value.is_none()) {
     if (ending == Ending::stop_iteration) PyErr_SetNone(PyExc_StopIteration);  // with no arguments
     return nullptr;
   }
-  if (PyObject* stop = new_stop_iteration(std::move(step.value))) PyErr_SetRaisedException(stop);
+  raise_stop_iteration(std::move(step.value));
   return nullptr;
 }
 
@@ -430,6 +417,7 @@ void destroy(PyObject* self) {
   std::destroy_at(&driver_of(self));
   if (!SpareObject::keep(self)) type->tp_free(self);
   Py_DECREF(type);
+  release_stop_iteration();
 }
 
 // A coroutine can hold another, and that the next: the interpreter's trashcan frees such a chain

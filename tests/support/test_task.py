@@ -490,3 +490,38 @@ def test_frames_on_two_threads_that_give_up_the_gil_keep_their_locals_apart():
     for thread in threads:
         thread.join()
     assert results == [[True] * 50] * 2
+
+
+class Result:
+    pass
+
+
+async def python_echo(value):
+    return value
+
+
+@pytest.mark.parametrize("echo", [probe.echo, python_echo], ids=["native", "async def"])
+def test_each_result_ends_in_a_stop_iteration_of_its_own_and_is_not_kept(echo):
+    def finish(value):
+        with pytest.raises(StopIteration) as caught:
+            echo(value).send(None)
+        return caught.value
+
+    first, second = Result(), Result()
+    kept = finish(first)
+    kept.add_note("seen")
+    assert finish(second).value is second and (kept.value, kept.args) == (first, (first,))
+    del kept
+    fresh = finish(3)
+    assert (fresh.value, fresh.args, fresh.__traceback__ is not None) == (3, (3,), True)
+    assert not hasattr(fresh, "__notes__") and fresh.__context__ is None
+    del fresh
+
+    async def await_one():
+        result = Result()
+        alive = weakref.ref(result)
+        assert await echo(result) is result
+        return alive
+
+    alive = asyncio.run(await_one())
+    assert alive() is None  # nothing keeps a result that its awaiter has let go
