@@ -30,8 +30,12 @@ int FrameLocals::traverse(const Visit& visit) const {
   return 0;
 }
 
-void RunningFrames::mark(const void* value, bool made) noexcept {
-  if (FrameLocals* const frame = holder_of(value)) frame->set_mark(value, made);
+void RunningFrames::mark_made(const void* value) noexcept {
+  if (FrameLocals* const frame = holder_of(value)) frame->set_mark(value, true);
+}
+
+void RunningFrames::mark_gone(const void* value) noexcept {
+  if (FrameLocals* const frame = holder_of(value)) frame->set_mark(value, false);
 }
 
 FrameLocals* RunningFrames::holder_of(const void* address) noexcept {

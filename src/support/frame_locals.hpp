@@ -107,11 +107,11 @@ class RunningFrames {
  public:
   static void note_made(const void* value) noexcept {
     if (offset_of(value) < span_) [[unlikely]]
-      mark(value, true);
+      mark_made(value);
   }
   static void note_gone(const void* value) noexcept {
     if (offset_of(value) < span_) [[unlikely]]
-      mark(value, false);
+      mark_gone(value);
   }
   // The running frame whose memory holds `address`, if any.
   static FrameLocals* holder_of(const void* address) noexcept;
@@ -122,7 +122,8 @@ class RunningFrames {
   static std::uintptr_t offset_of(const void* value) noexcept {
     return reinterpret_cast<std::uintptr_t>(value) - low_;
   }
-  static void mark(const void* value, bool made) noexcept;
+  [[gnu::cold, gnu::noinline]] static void mark_made(const void* value) noexcept;
+  [[gnu::cold, gnu::noinline]] static void mark_gone(const void* value) noexcept;
 
   // Nearly always the frame is the only one running, or the last to have come.
   static void enter(FrameLocals& frame) noexcept {

@@ -200,6 +200,18 @@ PyObject* Value::release() && noexcept {
   return object_ ? std::exchange(object_, nullptr) : Py_None;
 }
 
+void Value::note_made() const noexcept { detail::note_value_made(this); }
+
+void Value::made_copy() const noexcept {
+  if (object_) Py_INCREF(object_);
+  detail::note_value_made(this);
+}
+
+Value::~Value() {
+  detail::note_value_gone(this);
+  if (PyObject* const object = std::exchange(object_, nullptr)) drop(object);
+}
+
 void Value::retain(PyObject* object) noexcept { Py_INCREF(object); }
 
 void Value::drop(PyObject* object) noexcept {

@@ -61,10 +61,7 @@ class Value {
   template <HasPythonForm T>
   Value(T&& object) : Value(std::forward<T>(object).to_python()) {}
 
-  Value(const Value& other) noexcept : object_(other.object_) {
-    if (object_) retain(object_);
-    made();
-  }
+  Value(const Value& other) noexcept : object_(other.object_) { made_copy(); }
   Value(Value&& other) noexcept : object_(std::exchange(other.object_, nullptr)) { made(); }
   // The new object is in place before the old one is let go, which may run any code.
   Value& operator=(const Value& other) & noexcept {
@@ -79,11 +76,7 @@ class Value {
     return *this;
   }
   // Out of the collector's sight, and empty, before it lets go: what letting go runs may collect.
-  constexpr ~Value() {
-    if (std::is_constant_evaluated()) return;
-    detail::note_value_gone(this);
-    if (PyObject* const object = std::exchange(object_, nullptr)) drop(object);
-  }
+  ~Value();
 
   // What it is ------------------------------------------------------------------------------------
 
@@ -175,10 +168,13 @@ class Value {
   enum class Order { less = 0, at_most = 1, equal = 2, greater = 4, at_least = 5 };
 
   // Every constructor ends here, so that a Value made in a coroutine's frame is seen by the
-  // collector (frame_locals.hpp).
+  // collector (frame_locals.hpp). Out of line, as they are everywhere: a copy, which had a call
+  // to make anyway, takes its reference in the same one.
   constexpr void made() const noexcept {
-    if (!std::is_constant_evaluated()) detail::note_value_made(this);
+    if (!std::is_constant_evaluated()) note_made();
   }
+  void note_made() const noexcept;
+  void made_copy() const noexcept;
   static void retain(PyObject* object) noexcept;
   static void drop(PyObject* object) noexcept;
   static Value from_bool(bool flag);
