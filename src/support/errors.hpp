@@ -89,8 +89,9 @@ class Handling {
   Value outer_;
 };
 
-// Held by every function that recurses over a caller's data, so that cyclic or very deep input
-// raises RecursionError before the native stack runs out.
+// A level of Python's recursion limit, held for a scope, so that cyclic or very deep input raises
+// RecursionError. It counts levels, not bytes of stack: a walk over a caller's data is a Recursion
+// (recursion.hpp), whose levels each hold one and take no native stack.
 class RecursionGuard {
  public:
   RecursionGuard();

@@ -1,15 +1,23 @@
 // How many characters a value prints as, found without printing it. A condition's arithmetic is
 // bounded by what it would write out, and writing out a large list or a long number to measure it
 // would cost what the bound is there to prevent, or fail where Python would not.
+//
+// A container is a level of a Recursion: a value nested too deep for Python's recursion limit is
+// refused with RecursionError, and the depth takes no native stack: the least thread stack that
+// counts 100 nested lists, 32 KiB (the least a thread may have) in the release and the sanitized
+// build alike, counts 1,400 too. A level takes 560 bytes of heap in both. (Counted recursively, a
+// level took 512 bytes of stack in the release build and 3,758 in the sanitized one.)
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/flow_runner/type_printing.hpp"
 #include "support/containers.hpp"
+#include "support/recursion.hpp"
 
 namespace orvalle::flow_runner {
 
@@ -42,17 +50,24 @@ class PrintedSize {
     Value value;  // kept alive, so that no other object takes its id during the call
     double size;
   };
+  struct Layout;
+
+  // Whether a container counts as itself, with its own printing and a place among the sizes
+  // known, or only as its items printed in its base's way.
+  enum class Counting { as_itself, as_items };
 
   class Call;
-  double measure(const Value& value, Form form, double limit) const;
-  double measure_anew(const Value& value, Form form, double limit) const;
-  double natively(const Value& value, const Printing& printing, Form form, double limit) const;
-  double of_container(const Value& value, const Printing& printing, Form form, double limit) const;
-  double of_cycle(const Value& value, const Printing& printing, Form form, double limit) const;
-  double of_sequence(const Value& items, Form form, double limit, std::size_t* count) const;
-  double of_entries(const std::vector<Entry>& entries, Form form, double limit) const;
-  double of_factory(const Value& value, const Printing& printing, Form form, double limit) const;
-  double of_dict(const Value& value, const Printing& printing, Form form, double limit) const;
+  std::optional<double> at_once(const Value& value, Form form) const;
+  Recursion<double> measure(const Value& value, Form form, double limit) const;
+  Recursion<double> of_container(Value value, Printing printing, Form form, double limit,
+                                 Counting counting) const;
+  std::optional<std::size_t> open_at(const Value& value, const Printing& printing) const;
+  double of_cycle(const Value& value, const Printing& printing) const;
+  Recursion<double> of_factory(const Value& value, const Printing& printing, Form form,
+                               double limit) const;
+  Layout layout_of(const Value& value, const Printing& printing, double limit) const;
+  std::vector<Entry> dict_entries(const Value& value, const Printing& printing) const;
+  void remember(const Value& value, Form form, double size) const;
 
   TypePrintings printings_;
   Value dict_, set_, int_, str_;

@@ -6,6 +6,7 @@
 #include "host/utils.hpp"
 #include "support/errors.hpp"
 #include "support/function.hpp"
+#include "support/recursion.hpp"
 #include "support/unicode.hpp"
 
 namespace orvalle::flow_runner {
@@ -170,20 +171,22 @@ class ParamsRenderer {
         own_texts_(is_own_method(self, "_render_template", &render_template)),
         own_maps_(is_own_method(self, "_render_params", &render_params)) {}
 
-  Map render_map(const Value& params) {
-    const RecursionGuard depth;
+  // A level of the walk is a map.
+  Recursion<Map> render_map(Value params) {
     const Map rendered;
     for (const auto& [name, value] : params.items()) {
-      if (value.is<Map>()) {
-        rendered.set(name, own_maps_ ? render_map(value)
-                                     : self_.call("_render_params", value, texts_.context()));
+      if (value.is<Map>() && own_maps_) {
+        const Map inner = co_await render_map(value);
+        rendered.set(name, inner);
+      } else if (value.is<Map>()) {
+        rendered.set(name, self_.call("_render_params", value, texts_.context()));
       } else if (value.is<List>()) {
         rendered.set(name, render_list(value));
       } else {
         rendered.set(name, render_item(value));
       }
     }
-    return rendered;
+    co_return rendered;
   }
 
  private:
@@ -212,7 +215,7 @@ Value render_template(const Engine&, const Value& text, const Value& context) {
 }
 
 Map render_params(const Engine& self, const Value& params, const Value& context) {
-  return ParamsRenderer(self, context).render_map(params);
+  return ParamsRenderer(self, context).render_map(params).run();
 }
 
 }  // namespace orvalle::flow_runner

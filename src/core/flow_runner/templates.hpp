@@ -14,6 +14,11 @@ namespace orvalle::flow_runner {
 Value render_template(const Engine& self, const Value& text, const Value& context);
 
 // A new map in which texts are rendered: those in maps at any depth, and those directly in a list.
+// A map is a level of a Recursion: nested too deep for Python's recursion limit, maps raise
+// RecursionError, and the depth takes no native stack: the least thread stack that renders 100
+// nested maps, 32 KiB in the release build and 36 KiB in the sanitized one, renders 1,400 too. A
+// level takes 192 bytes of heap. (Rendered recursively, a level took 195 bytes of stack in the
+// release build and 696 in the sanitized one.)
 Map render_params(const Engine& self, const Value& params, const Value& context);
 
 }  // namespace orvalle::flow_runner

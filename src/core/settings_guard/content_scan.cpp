@@ -4,7 +4,7 @@
 
 #include "core/settings_guard/patterns.hpp"
 #include "core/settings_guard/place.hpp"
-#include "support/errors.hpp"
+#include "support/recursion.hpp"
 
 namespace orvalle::settings_guard {
 namespace {
@@ -19,15 +19,25 @@ void scan_text(const Text& text, const Place& place, const List& findings) {
   findings.append(format("[{}] Detected suspicious content: ...{}...", place.path(), excerpt));
 }
 
-void scan(const Value& value, const Place& place, const List& findings) {
-  const RecursionGuard depth;
-  if (value.is<Text>()) {
-    scan_text(value.as<Text>(), place, findings);
-  } else if (value.is<Map>()) {
-    for (const auto& [key, member] : value.items()) scan(member, place.member(key), findings);
-  } else if (value.is<List>()) {
+// A level of the walk is a map or a list.
+Recursion<> scan_all(Value container, Place place, List findings);
+
+Recursion<> scan(const Value& value, const Place& place, const List& findings) {
+  if (value.is<Text>()) scan_text(value.as<Text>(), place, findings);
+  if (!value.is<Map>() && !value.is<List>()) return {};
+  return scan_all(value, place, findings);
+}
+
+Recursion<> scan_all(Value container, Place place, List findings) {
+  if (container.is<Map>()) {
+    for (const auto& [key, member] : container.items()) {
+      co_await scan(member, place.member(key), findings);
+    }
+  } else {
     std::size_t index = 0;
-    for (const Value& element : value) scan(element, place.element(index++), findings);
+    for (const Value& element : container) {
+      co_await scan(element, place.element(index++), findings);
+    }
   }
 }
 
@@ -41,7 +51,7 @@ void check_content(const Value& self, const Value& config, const List& errors) {
 
 List scan_content(const Value& /*self*/, const Value& value, const Text& path) {
   List findings;
-  scan(value, Place(path), findings);
+  scan(value, Place(path), findings).run();
   return findings;
 }
 

@@ -2,6 +2,13 @@
 //
 // An added or removed member is one path, however much it holds, and so is a list whose length has
 // changed. Other values compare as in Python: 1 equals 1.0 and true.
+//
+// Where the guard's _diff_recursive is this module's own, a pair of maps or lists is a level of a
+// Recursion: nested too deep for Python's recursion limit, they raise RecursionError, and the depth
+// takes no native stack: in either build, 32 KiB of thread stack compares 100 nested maps and 1,400
+// alike. A level takes 176 bytes of heap. (Through the method, a level took 1,014 bytes of stack
+// in the release build and 3,789 in the sanitized one, and two levels of the limit.) A subclass
+// that replaces the method recurses through its own calls.
 #pragma once
 
 #include "support/containers.hpp"

@@ -1,7 +1,8 @@
 // Where a walk stands in a configuration, such as chat_platforms[0].platform.
 //
-// A walk visits every value and reports few, so a Place is only a link to its parent on the stack;
-// the text is made when it is asked for. A Place must not outlive its parent.
+// A walk visits every value and reports few, so a Place is only a link to its parent, held by the
+// walk's level above; the text is made when it is asked for, from the outermost place in, with no
+// stack a level. A Place must not outlive its parent.
 #pragma once
 
 #include "support/text.hpp"
@@ -25,6 +26,7 @@ class Place {
       : parent_(parent), step_(std::move(key)), index_(index) {}
 
   bool is_top() const { return !parent_ && step_ == kTop; }
+  Text after(const Text& parent_path) const;
 
   const Place* parent_ = nullptr;
   Value step_;  // a member's key, or the whole path of the place where the walk began

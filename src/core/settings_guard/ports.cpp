@@ -5,8 +5,8 @@
 #include "core/settings_guard/place.hpp"
 #include "core/settings_guard/validation.hpp"
 #include "core/settings_guard/word_breaks.hpp"
-#include "support/errors.hpp"
 #include "support/module.hpp"
+#include "support/recursion.hpp"
 #include "support/unicode.hpp"
 
 namespace orvalle::settings_guard {
@@ -71,22 +71,28 @@ Value truncated(const Value& number) {
   return number.is_float() && std::isfinite(number.to_float()) ? builtin("int")(number) : number;
 }
 
+// A level of the walk is a map; a list's maps are levels below the map that holds it.
 struct PortScan {
   List known_paths;
   List errors;
 
-  void visit(const Value& map, const Place& place) const {
-    if (!map.is<Map>()) return;
-    const RecursionGuard depth;
+  Recursion<> visit(const Value& value, const Place& place) const {
+    if (!value.is<Map>()) return {};
+    return visit_map(value, place);
+  }
+
+  Recursion<> visit_map(Value map, Place place) const {
     for (const auto& [key, value] : map.items()) {
       const Place member = place.member(key);
       if (value.is_float() || is_integer(value)) {
         if (key.is<Text>() && is_port_key(key.as<Text>())) check(member.path(), value);
       } else if (value.is<List>()) {
         std::size_t index = 0;
-        for (const Value& element : value) visit(element, member.element(index++));
+        for (const Value& element : value) {
+          co_await visit(element, member.element(index++));
+        }
       } else {
-        visit(value, member);
+        co_await visit(value, member);
       }
     }
   }
@@ -113,7 +119,7 @@ void scan_ports(const Value& /*self*/, const Value& value, const Text& path,
                 const Value& known_fields, const List& errors) {
   const PortScan scan{.errors = errors};
   for (const Value& field : known_fields) scan.known_paths.append(join(".", field));
-  scan.visit(value, Place(path));
+  scan.visit(value, Place(path)).run();
 }
 
 }  // namespace orvalle::settings_guard

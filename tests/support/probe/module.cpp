@@ -6,6 +6,7 @@
 #include "support/classes.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
+#include "support/recursion.hpp"
 
 using namespace orvalle;
 
@@ -208,6 +209,24 @@ std::size_t depth_of(const Value& value) {
   return value.is<List>() && value ? 1 + depth_of(value[0]) : 0;
 }
 
+// The same, a level of a Recursion for each list; `leaf` is called with what the innermost holds.
+Recursion<std::size_t> depth_below(Value list, Value leaf);
+
+Recursion<std::size_t> depth_on_heap(const Value& value, const Value& leaf) {
+  if (value.is<List>() && value) return depth_below(value, leaf);
+  leaf(value);
+  return std::size_t{0};
+}
+
+Recursion<std::size_t> depth_below(Value list, Value leaf) {
+  const std::size_t below = co_await depth_on_heap(list[0], leaf);
+  co_return below + 1;
+}
+
+std::size_t walked_depth(const Value& value, const Value& leaf) {
+  return depth_on_heap(value, leaf).run();
+}
+
 void replace(const Value& path, const Value& fill, bool owner_only) {
   const auto fill_path = [&](const Text& temporary) { fill(Path(temporary)); };
   replace_file(Path(path), fill_path, owner_only ? Access::owner_only : Access::keep);
@@ -268,6 +287,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("depth_of", &depth_of, "value"_a);
+  m.def("walked_depth", &walked_depth, "value"_a, "leaf"_a);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
   m.def("write", &write_whole, "path"_a, "content"_a);
   m.def("create", &create, "path"_a, "content"_a);
