@@ -114,7 +114,9 @@ bool watch_type(Observer& observer, PyTypeObject* type) {
 
 // Whether reading `name` from an instance of `type` gives the entry of the instance's dict when it
 // has one: the lookup is the ordinary one, and what the type holds under the name, if anything,
-// is no data descriptor and can never become one, its class being immutable.
+// is no data descriptor and can never become one, its class being immutable. The namespaces'
+// lookups can run Python code (the `__eq__` of a key with the name's hash), which may change the
+// type: it must be watched before this is asked.
 bool looks_up_plainly(PyTypeObject* type, PyObject* name) {
   if (type->tp_getattro != PyObject_GenericGetAttr || !type->tp_mro) return false;
   const Value ancestors = Value::borrow(type->tp_mro);
@@ -137,30 +139,50 @@ bool knows_plain(const Observer& observer, const PyTypeObject* type, const Text&
          observer.plain_version == type->tp_version_tag && observer.plain_name.same_as(name);
 }
 
-// The attribute, when its lookup rests on nothing but the object's dict and its type, now watched.
+// Whether the type, now watched, looks `name` up plainly.
+bool watch_plain_type(Observer& observer, PyTypeObject* type, const Text& name) {
+  if (knows_plain(observer, type, name)) return true;
+  if (!watch_type(observer, type) || !looks_up_plainly(type, name.ptr()) || observer.changed) {
+    return false;
+  }
+  if (PyUnicode_CheckExact(name.ptr())) {
+    observer.plain_type = reinterpret_cast<PyObject*>(type);
+    observer.plain_version = type->tp_version_tag;
+    observer.plain_name = name;
+  }
+  return true;
+}
+
+// Whether the object still has the type and the dict that were watched, which the caller keeps
+// alive: nothing tells of a new class or a new dict.
+bool still_has(const Value& object, const PyTypeObject* type, const PyObject* dict) {
+  if (Py_TYPE(object.ptr()) != type) return false;
+  PyObject* const now = PyObject_GenericGetDict(object.ptr(), nullptr);
+  if (!now) PyErr_Clear();
+  Py_XDECREF(now);
+  return now == dict;
+}
+
+// The attribute, when its lookup rests on nothing but the object's dict and its type. Each is
+// watched before it is read, as reading either can run Python code, whose changes must count; and
+// once the last of that code has run, the object must still have that type and that dict.
 std::optional<Value> watched_attribute(Observer& observer, const Value& object, const Text& name) {
   PyTypeObject* const type = Py_TYPE(object.ptr());
-  if (!knows_plain(observer, type, name)) {
-    if (!looks_up_plainly(type, name.ptr()) || !watch_type(observer, type)) return std::nullopt;
-    if (PyUnicode_CheckExact(name.ptr())) {
-      observer.plain_type = reinterpret_cast<PyObject*>(type);
-      observer.plain_version = type->tp_version_tag;
-      observer.plain_name = name;
-    }
-  }
+  if (!watch_plain_type(observer, type, name)) return std::nullopt;
   PyObject* const dict = PyObject_GenericGetDict(object.ptr(), nullptr);
   if (!dict) {
     PyErr_Clear();  // it has none
     return std::nullopt;
   }
   const Value held = Value::own(dict);
+  if (!watch_dict(observer, dict)) return std::nullopt;
   PyObject* const value = PyDict_GetItemWithError(dict, name.ptr());
   if (!value) {
     if (PyErr_Occurred()) cpython::throw_pending();
     return std::nullopt;  // the type decides alone, and not always alike
   }
   Value found = Value::borrow(value);
-  if (!watch_dict(observer, dict)) return std::nullopt;
+  if (observer.changed || !still_has(object, type, dict)) return std::nullopt;
   return found;
 }
 

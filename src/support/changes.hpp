@@ -52,8 +52,9 @@ class ChangeWatch {
   // `object.<name>` as attribute lookup gives it. Watched when it is decided by the object's own
   // dict and its type alone: the type looks attributes up in the ordinary way, the dict holds the
   // name, and the type has no data descriptor of that name. A lookup that rests on anything else
-  // counts as a change. Not seen: a new `__class__`, or a new `__dict__` while its predecessor
-  // lives on elsewhere; nothing tells of those.
+  // counts as a change, and so does any change made by Python code that the read runs (the
+  // `__eq__` of a key in one of the dicts). Not seen: a new `__class__`, or a new `__dict__` while
+  // its predecessor lives on elsewhere, made after the read; nothing tells of those.
   Value read_attribute(const Value& object, const Text& name);
 
   // For a user who finds that what it derived rests on more than the watch can see.

@@ -202,6 +202,58 @@ def test_a_search_sees_every_change_of_a_chunk(kind, change, monkeypatch):
     assert_fresh(twin, ["zebra", "apple", "tree"])
 
 
+class Trap(str):
+    """A key with the hash of "content" that equals nothing. Looking "content" up in a dict that
+    holds it calls `__eq__`, which makes the armed change once."""
+
+    __hash__ = str.__hash__
+
+    def __eq__(self, other):
+        change, self.change = getattr(self, "change", None), None
+        if change:
+            change()
+        return False
+
+
+class Zebra(KnowledgeChunk):
+    content = property(lambda _: "zebra", lambda *_: None)  # as do the hits, made of it
+
+
+def zebra_attributes(chunk, name):
+    return "zebra" if name == "content" else object.__getattribute__(chunk, name)
+
+
+# What the trap does to the chunk "a#chunk_0" and its class, so that the chunk reads "zebra".
+TRAPPED_CHANGES = {
+    "a property": lambda kind, chunk: setattr(kind, "content", Zebra.content),
+    "a __getattribute__": lambda kind, chunk: setattr(kind, "__getattribute__", zebra_attributes),
+    "new __bases__": lambda kind, chunk: setattr(kind, "__bases__", (Zebra,)),
+    "a new __class__": lambda kind, chunk: setattr(chunk, "__class__", Zebra),
+    "a new __dict__": lambda kind, chunk: setattr(chunk, "__dict__", vars(zebra(chunk))),
+}
+
+
+@pytest.mark.parametrize("where", ["a base's namespace", "the chunk's dict"])
+@pytest.mark.parametrize("change", TRAPPED_CHANGES.values(), ids=TRAPPED_CHANGES)
+def test_a_change_made_while_a_chunk_is_read_counts(where, change):
+    trap = Trap("content")
+    base = type("Base", (KnowledgeChunk,), {trap: None} if where == "a base's namespace" else {})
+
+    class Chunk(base):
+        pass
+
+    rag = index_of(a="apple tree", b="pear tree", c="plum")
+    chunk = Chunk(**vars(rag._chunks["a#chunk_0"]))
+    if where == "the chunk's dict":
+        chunk.__dict__ = {trap: None, **vars(chunk)}  # met first, as it came first
+    rag._chunks["a#chunk_0"] = chunk
+    trap.kept = vars(chunk)  # lives on, so that its end tells of nothing
+    trap.change = lambda: change(Chunk, chunk)
+    assert paths(rag.search("zebra")) == "abc"
+    assert trap.change is None  # made by that search
+    assert_fresh(rag, ["zebra", "apple", "tree"] * 2)
+
+
 def test_the_cache_goes_with_its_index():
     class Key(str):
         pass
