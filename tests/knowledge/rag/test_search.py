@@ -254,6 +254,60 @@ def test_a_change_made_while_a_chunk_is_read_counts(where, change):
     assert_fresh(rag, ["zebra", "apple", "tree"] * 2)
 
 
+class Raised(Exception):
+    """A chunk whose dict lies at an offset inside it, not before it as a dataclass's does."""
+
+
+def raised(chunk):
+    made = Raised()
+    made.__dict__.update(vars(chunk))
+    return made
+
+
+def a_property(chunk, kept):
+    chunk.__class__ = type("Zebra", (type(chunk),), {"content": property(lambda _: "zebra")})
+
+
+def a_class_attribute(chunk, kept):  # which the chunk's own value no longer hides
+    kept.append(vars(chunk))
+    chunk.__dict__ = {name: value for name, value in vars(chunk).items() if name != "content"}
+    chunk.__class__ = type("Tagged", (type(chunk),), {"content": "zebra"})
+
+
+def a_new_dict(chunk, kept):
+    chunk.__dict__ = {**vars(chunk), "content": "zebra"}
+
+
+def a_new_dict_the_old_one_kept(chunk, kept):
+    kept.append(vars(chunk))
+    a_new_dict(chunk, kept)
+
+
+# What the chunk "a#chunk_0" is given between two searches, so that it reads "zebra". Each dict that
+# it had is kept alive in `kept`, but for the last change, whose old dict tells of its end.
+UNTOLD_CHANGES = {
+    "a new class with a property": a_property,
+    "a new class with a class attribute": a_class_attribute,
+    "a new dict, the old one kept": a_new_dict_the_old_one_kept,
+    "a new dict, the old one gone": a_new_dict,
+}
+
+
+@pytest.mark.parametrize("kind", [lambda chunk: chunk, raised], ids=["a dataclass", "an exception"])
+@pytest.mark.parametrize("change", UNTOLD_CHANGES.values(), ids=UNTOLD_CHANGES)
+def test_a_new_class_or_dict_given_between_searches_counts(kind, change):
+    rag = index_of(a="apple tree", b="pear tree", c="plum")
+    chunk = rag._chunks["a#chunk_0"] = kind(rag._chunks["a#chunk_0"])
+    assert paths(rag.search("apple")) == "abc"
+    kept = []
+    change(chunk, kept)
+    assert chunk.content == "zebra"
+    fresh = KnowledgeRAG()
+    fresh._chunks = dict(rag._chunks)
+    for query in ["zebra", "apple", "tree"] * 2:
+        assert rag.search(query, 10) == fresh.search(query, 10), query
+
+
 def test_the_cache_goes_with_its_index():
     class Key(str):
         pass
