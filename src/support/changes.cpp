@@ -8,13 +8,33 @@
 
 namespace orvalle {
 
-// No reference is held to what is watched, only its address, which is never followed. A dict tells
-// of its end. A class tells of it too while it keeps the version tag that watching it gave it: the
-// collector clears a class before it frees it, and that gives up the tag.
+// No reference is held to what is watched, only its address. A dict tells of its end. A class
+// tells of it too while it keeps the version tag that watching it gave it: the collector clears a
+// class before it frees it, and that gives up the tag. So while nothing has been told, each address
+// is still that of what was watched, and only the objects whose attributes were read, values of a
+// watched map, are ever looked at.
 struct detail::ChangeObserver {
+  // An object whose attribute was read, with the class and the dict that decided it. It holds the
+  // dict in the slot at `dict_offset` from its start, which its class fixes.
+  struct Read {
+    const PyObject* object;
+    const PyTypeObject* type;
+    const PyObject* dict;
+    std::ptrdiff_t dict_offset;
+
+    // Whether the object, which must be alive, has them still: nothing tells of a new class or of
+    // a new dict while the old one lives on elsewhere.
+    bool unchanged() const noexcept {
+      if (object->ob_type != type) return false;
+      const char* const start = reinterpret_cast<const char*>(object);
+      return *reinterpret_cast<PyObject* const*>(start + dict_offset) == dict;
+    }
+  };
+
   std::uint64_t serial = 0;  // told apart from any earlier observer at the same address
   bool changed = false;
   std::vector<const PyObject*> watched;
+  std::vector<Read> read;
   // The last type found to look `plain_name` up plainly, with its version tag, which a class that
   // came later to the same address would not have.
   const PyObject* plain_type = nullptr;
@@ -114,7 +134,9 @@ bool watch_type(Observer& observer, PyTypeObject* type) {
 
 // Whether reading `name` from an instance of `type` gives the entry of the instance's dict when it
 // has one: the lookup is the ordinary one, and what the type holds under the name, if anything,
-// is no data descriptor and can never become one, its class being immutable.
+// is no data descriptor and can never become one, its class being immutable. The namespaces'
+// lookups can run Python code (the `__eq__` of a key with the name's hash), which may change the
+// type: it must be watched before this is asked.
 bool looks_up_plainly(PyTypeObject* type, PyObject* name) {
   if (type->tp_getattro != PyObject_GenericGetAttr || !type->tp_mro) return false;
   const Value ancestors = Value::borrow(type->tp_mro);
@@ -137,32 +159,57 @@ bool knows_plain(const Observer& observer, const PyTypeObject* type, const Text&
          observer.plain_version == type->tp_version_tag && observer.plain_name.same_as(name);
 }
 
-// The attribute, when its lookup rests on nothing but the object's dict and its type, now watched.
+// Whether the type, now watched, looks `name` up plainly.
+bool watch_plain_type(Observer& observer, PyTypeObject* type, const Text& name) {
+  if (knows_plain(observer, type, name)) return true;
+  if (!watch_type(observer, type) || !looks_up_plainly(type, name.ptr()) || observer.changed) {
+    return false;
+  }
+  if (PyUnicode_CheckExact(name.ptr())) {
+    observer.plain_type = reinterpret_cast<PyObject*>(type);
+    observer.plain_version = type->tp_version_tag;
+    observer.plain_name = name;
+  }
+  return true;
+}
+
+// The object's dict as attribute lookup finds it, made from the inline values first if the object
+// keeps its attributes so, with the class that it had when the read began. None when it has no
+// dict.
+std::optional<Observer::Read> dict_of(PyObject* object, const PyTypeObject* type) {
+  PyObject** const slot = _PyObject_GetDictPtr(object);  // which clears any error of its own
+  if (!slot || !*slot) return std::nullopt;
+  return Observer::Read{
+      .object = object,
+      .type = type,
+      .dict = *slot,
+      .dict_offset = reinterpret_cast<char*>(slot) - reinterpret_cast<char*>(object)};
+}
+
+// The attribute, when its lookup rests on nothing but the object's dict and its type. Each is
+// watched before it is read, as reading either can run Python code, whose changes must count; and
+// once the last of that code has run, the object must still have that type and that dict, which
+// it must keep from then on.
 std::optional<Value> watched_attribute(Observer& observer, const Value& object, const Text& name) {
   PyTypeObject* const type = Py_TYPE(object.ptr());
-  if (!knows_plain(observer, type, name)) {
-    if (!looks_up_plainly(type, name.ptr()) || !watch_type(observer, type)) return std::nullopt;
-    if (PyUnicode_CheckExact(name.ptr())) {
-      observer.plain_type = reinterpret_cast<PyObject*>(type);
-      observer.plain_version = type->tp_version_tag;
-      observer.plain_name = name;
-    }
-  }
-  PyObject* const dict = PyObject_GenericGetDict(object.ptr(), nullptr);
-  if (!dict) {
-    PyErr_Clear();  // it has none
-    return std::nullopt;
-  }
-  const Value held = Value::own(dict);
-  PyObject* const value = PyDict_GetItemWithError(dict, name.ptr());
+  if (!watch_plain_type(observer, type, name)) return std::nullopt;
+  const std::optional<Observer::Read> read = dict_of(object.ptr(), type);
+  if (!read) return std::nullopt;
+  const Value dict = Value::borrow(const_cast<PyObject*>(read->dict));
+  if (!watch_dict(observer, dict.ptr())) return std::nullopt;
+  PyObject* const value = PyDict_GetItemWithError(dict.ptr(), name.ptr());
   if (!value) {
     if (PyErr_Occurred()) cpython::throw_pending();
     return std::nullopt;  // the type decides alone, and not always alike
   }
   Value found = Value::borrow(value);
-  if (!watch_dict(observer, dict)) return std::nullopt;
+  if (observer.changed || !read->unchanged()) return std::nullopt;
+  observer.read.push_back(*read);
   return found;
 }
+
+// A change told, or found and kept, which asks for no look at the objects read.
+bool known_changed(const Observer* observer) noexcept { return !observer || observer->changed; }
 
 }  // namespace
 
@@ -185,12 +232,23 @@ ChangeWatch& ChangeWatch::operator=(ChangeWatch&& other) noexcept {
 }
 
 void ChangeWatch::add(const Map& map) {
-  if (changed()) return;
+  if (known_changed(observer_.get())) return;
   if (!PyDict_CheckExact(map.ptr()) || !watch_dict(*observer_, map.ptr())) give_up();
 }
 
+std::vector<Entry> ChangeWatch::read_attributes(const Map& map, const Text& name) {
+  add(map);
+  if (!known_changed(observer_.get())) observer_->read.reserve(observer_->read.size() + map.size());
+  std::vector<Entry> read;
+  for (auto& [key, value] : map.items()) {  // a snapshot, which keeps each value alive meanwhile
+    Value attribute = read_attribute(value, name);
+    read.emplace_back(std::move(key), std::move(attribute));
+  }
+  return read;
+}
+
 Value ChangeWatch::read_attribute(const Value& object, const Text& name) {
-  if (!changed()) {
+  if (!known_changed(observer_.get())) {
     if (std::optional<Value> value = watched_attribute(*observer_, object, name)) return *value;
     give_up();
   }
@@ -201,7 +259,11 @@ void ChangeWatch::give_up() noexcept {
   if (observer_) observer_->changed = true;
 }
 
-bool ChangeWatch::changed() const noexcept { return !observer_ || observer_->changed; }
+bool ChangeWatch::changed() const noexcept {
+  if (known_changed(observer_.get())) return true;
+  observer_->changed = !std::ranges::all_of(observer_->read, &Observer::Read::unchanged);
+  return observer_->changed;
+}
 
 Borrowed ChangeWatch::borrow(const Value& object) const noexcept {
   Borrowed borrowed;
@@ -210,9 +272,16 @@ Borrowed ChangeWatch::borrow(const Value& object) const noexcept {
   return borrowed;
 }
 
-std::optional<Value> ChangeWatch::recall(const Borrowed& borrowed) const {
-  if (changed() || borrowed.watch_ != observer_->serial) return std::nullopt;
-  return Value::borrow(const_cast<PyObject*>(static_cast<const PyObject*>(borrowed.object_)));
+std::optional<std::vector<Value>> ChangeWatch::recall(std::span<const Borrowed> borrowed) const {
+  if (changed()) return std::nullopt;
+  std::vector<Value> objects;
+  objects.reserve(borrowed.size());
+  for (const Borrowed& one : borrowed) {
+    if (one.watch_ != observer_->serial) return std::nullopt;
+    objects.push_back(
+        Value::borrow(const_cast<PyObject*>(static_cast<const PyObject*>(one.object_))));
+  }
+  return objects;
 }
 
 }  // namespace orvalle

@@ -71,18 +71,21 @@ void Signature::bind_positional(std::span<PyObject* const> arguments, Bound& bou
   }
 }
 
+// A keyword is named as Python names it, by its str(): an error of that passes as it is.
 void Signature::bind_keyword(const Value& name, Value value, Bound& bound) const {
   if (!name.is<Text>()) throw TypeError(format("{}() keywords must be strings", function_name_));
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].kind == Kind::keywords) return bound[i]->set(name, value);
     if (slots_[i].kind == Kind::rest || slots_[i].name != name) continue;
     if (bound[i]) {
-      throw TypeError(format("{}() got multiple values for argument '{}'", function_name_, name));
+      throw TypeError(
+          format("{}() got multiple values for argument '{}'", function_name_, name.str()));
     }
     bound[i].emplace(std::move(value));
     return;
   }
-  throw TypeError(format("{}() got an unexpected keyword argument '{}'", function_name_, name));
+  throw TypeError(
+      format("{}() got an unexpected keyword argument '{}'", function_name_, name.str()));
 }
 
 void Signature::reject_surplus(std::size_t given, const Bound& bound) const {

@@ -59,7 +59,7 @@ Value invoke_with_keywords(const Value& callable, std::span<const Argument> argu
   const auto add_keyword = [&](const Value& name, const Value& value) {
     if (!name.is<Text>()) throw TypeError("keywords must be strings");
     if (keywords.contains(name)) {
-      throw TypeError(format("got multiple values for keyword argument '{}'", name));
+      throw TypeError(format("got multiple values for keyword argument '{}'", name.str()));
     }
     keywords.set(name, value);
   };

@@ -44,10 +44,30 @@ def python_twins(function):
     return twins
 
 
+class Formatted(str):
+    """A keyword that its format and its str() name differently: Python names it by its str()."""
+
+    def __format__(self, spec):
+        return "format"
+
+    def __str__(self):
+        return "str"
+
+
+class Unformattable(str):
+    def __format__(self, spec):
+        raise ValueError("no format")
+
+
+class Unprintable(str):
+    def __str__(self):
+        raise ValueError("no str")
+
+
 def refusal(function, args, kwargs):
-    with pytest.raises(TypeError) as raised:
+    with pytest.raises(Exception) as raised:
         function(*args, **kwargs)
-    return str(raised.value)
+    return type(raised.value), str(raised.value)
 
 
 def refused_as_python_refuses(function, args, kwargs):
@@ -72,11 +92,19 @@ def refused_as_python_refuses(function, args, kwargs):
         (probe.typed, ("a", 1, 2), {"other": 1}),
         (probe.typed, ("a", 1, 2), {"text": 1}),
         (probe.typed, ("a", 1), {1: 2}),
+        (probe.typed, ("a", 1), {Unprintable("other"): 1, 1: 2}),
+        (probe.typed, ("a", 1), {Formatted("other"): 1}),
+        (probe.typed, ("a", 1), {Formatted("text"): 1}),
+        (probe.typed, ("a", 1), {Unformattable("other"): 1}),
+        (probe.typed, ("a", 1), {Unformattable("count"): 1}),
+        (probe.typed, ("a", 1), {Unprintable("other"): 1}),
+        (probe.typed, ("a", 1), {Unprintable("text"): 1}),
         # (a, b=2, *rest, c=None, **keywords)
         (probe.bind, (), {}),
         (probe.bind, (), {"b": 1, "c": 2, "z": 3}),
         (probe.bind, (1,), {"a": 2}),
         (probe.bind, (1, 2, 3), {"b": 1}),
+        (probe.bind, (1,), {Unformattable("z"): 1, Formatted("a"): 2}),
         # (a, b=2, *, k, m=1), a coroutine function
         (probe.keyword_only, (1,), {}),
         (probe.keyword_only, (1,), {"m": 2}),
@@ -87,6 +115,8 @@ def refused_as_python_refuses(function, args, kwargs):
         (probe.keyword_only, (1, 2, 3, 4, 5, 6), {"k": 1}),
         (probe.keyword_only, (1,), {"k": 1, "z": 1}),
         (probe.keyword_only, (1,), {"k": 1, "a": 1}),
+        (probe.keyword_only, (1,), {"k": 1, Unformattable("z"): 1}),
+        (probe.keyword_only, (1,), {"k": 1, Unprintable("a"): 1}),
         # (a, b, c, d, e, f, g, h='h')
         (probe.wide, tuple(range(9)), {}),
         (probe.wide, (), {}),
@@ -117,7 +147,7 @@ def engine(home):
 
 
 @pytest.mark.parametrize(
-    "owner, method, args, kwargs, message",
+    "owner, method, args, kwargs, refused",
     [
         (
             "signaler",
@@ -132,6 +162,13 @@ def engine(home):
             (),
             {"task": 1},
             "ReloadSignaler.check_and_wait() got an unexpected keyword argument 'task'",
+        ),
+        (
+            "signaler",
+            "check_and_wait",
+            (),
+            {Formatted("task"): 1},
+            "ReloadSignaler.check_and_wait() got an unexpected keyword argument 'str'",
         ),
         (
             "signaler",
@@ -164,6 +201,21 @@ def engine(home):
         ),
         (
             "engine",
+            "run_workflow",
+            ("a", "b"),
+            {Unformattable("agent_path"): 1},
+            "WorkflowEngine.run_workflow() got multiple values for argument 'agent_path'",
+        ),
+        (
+            "engine",
+            "_execute_step",
+            ({},),
+            {Formatted("step"): 1},
+            "WorkflowEngine._execute_step() got multiple values for argument 'str'",
+        ),
+        ("engine", "_execute_step", ({},), {Unprintable("step"): 1}, ValueError("no str")),
+        (
+            "engine",
             "get_stats",
             (1, 2),
             {},
@@ -173,11 +225,14 @@ def engine(home):
     ids=lambda value: value.__name__ if isinstance(value, type) else None,
 )
 def test_a_modules_methods_are_refused_in_pythons_words(
-    request, owner, method, args, kwargs, message
+    request, owner, method, args, kwargs, refused
 ):
     if isinstance(owner, str):
         owner = request.getfixturevalue(owner)
-    assert refused_as_python_refuses(getattr(owner, method), args, kwargs) == message
+    if isinstance(refused, str):
+        refused = TypeError(refused)
+    expected = (type(refused), str(refused))
+    assert refused_as_python_refuses(getattr(owner, method), args, kwargs) == expected
 
 
 def test_a_declaration_out_of_pythons_order_is_refused():

@@ -58,6 +58,16 @@ def test_calls_from_cpp_pass_keywords_as_python_would():
         with pytest.raises(TypeError, match="multiple values for keyword argument 'a'"):
             call()
 
+    class Named(str):  # which Python names by its str(), as in target(1, a=2, **{Named("a"): 3})
+        def __format__(self, spec):
+            raise ValueError("no format")
+
+        def __str__(self):
+            return "str"
+
+    with pytest.raises(TypeError, match="multiple values for keyword argument 'str'"):
+        probe.call_as_cpp(target, {Named("a"): 3})
+
 
 def test_functions_can_be_inspected_and_pickled():
     assert inspect.signature(probe.bind) == inspect.signature(bind)

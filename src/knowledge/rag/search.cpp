@@ -43,13 +43,7 @@ bool scores_natively(const Value& self) {
 // The chunks as scoring takes them, and a watch of them that began before they were read, so that
 // a change while they are read counts.
 struct Documents {
-  explicit Documents(const Map& chunks) {
-    watch.add(chunks);
-    for (auto& [id, chunk] : chunks.items()) {
-      const Value content = watch.read_attribute(chunk, "content");
-      pairs.emplace_back(std::move(id), content);
-    }
-  }
+  explicit Documents(const Map& chunks) : pairs(watch.read_attributes(chunks, "content")) {}
 
   ChangeWatch watch;
   std::vector<Entry> pairs;  // (id, content)
@@ -60,19 +54,18 @@ struct Documents {
 // nothing that it was made from has changed.
 class ChunkIndex {
  public:
-  // Whether it was made from `chunks` as they are now. Runs no Python code.
-  bool is_current_for(const Map& chunks) const {
-    const std::optional<Value> made_from = watch_.recall(chunks_);
-    return made_from && made_from->same_as(chunks);
-  }
-
-  // While it is current.
-  std::vector<Entry> rank(const Text& query, std::optional<std::int64_t> top_k) const {
+  // The best chunks, if it was made from `chunks` as they are now. Runs no Python code, and looks
+  // once at what it was made from, which takes time in proportion to the chunks.
+  std::optional<std::vector<Entry>> rank(const Map& chunks, const Text& query,
+                                         std::optional<std::int64_t> top_k) const {
+    const std::vector<Hit> hits = corpus_.rank(query, slice_length(ids_.size(), top_k));
+    std::vector<Borrowed> wanted{chunks_};
+    for (const Hit& hit : hits) wanted.push_back(ids_[hit.document]);
+    std::optional<std::vector<Value>> recalled = watch_.recall(wanted);
+    if (!recalled || !recalled->front().same_as(chunks)) return std::nullopt;
     std::vector<Entry> ranking;
-    for (const Hit& hit : corpus_.rank(query, slice_length(ids_.size(), top_k))) {
-      if (std::optional<Value> id = watch_.recall(ids_[hit.document])) {
-        ranking.emplace_back(std::move(*id), hit.score);
-      }
+    for (std::size_t place = 0; place < hits.size(); ++place) {
+      ranking.emplace_back(std::move((*recalled)[place + 1]), hits[place].score);
     }
     return ranking;
   }
@@ -130,13 +123,15 @@ std::vector<Entry> ranked_by_override(const Value& self, const Documents& docume
 
 // The scoring and the tokenizer are those in place once the chunks have been read, as reading them
 // can run Python code that replaces either. The kept ranking is held for the whole search, so that
-// Python code that runs meanwhile cannot take it away.
+// Python code that runs meanwhile cannot take it away, and it is asked for after the looks at the
+// scoring and the tokenizer, which can run Python code.
 std::vector<Entry> ranked(const Value& self, const Map& chunks, const Value& query,
                           std::optional<std::int64_t> top_k) {
   const std::shared_ptr<ChunkIndex> kept = attached_to<ChunkIndex>(self);
-  if (kept && kept->is_current_for(chunks) && scores_natively(self) && tokenizes_natively(self) &&
-      kept->is_current_for(chunks)) {  // again, as looking the attributes up can run Python code
-    return kept->rank(query.as<Text>(), top_k);
+  if (kept && query.is<Text>() && scores_natively(self) && tokenizes_natively(self)) {
+    if (std::optional<std::vector<Entry>> ranking = kept->rank(chunks, query.as<Text>(), top_k)) {
+      return std::move(*ranking);
+    }
   }
   Documents documents(chunks);
   if (!scores_natively(self)) return ranked_by_override(self, documents, query, top_k);

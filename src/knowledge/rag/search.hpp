@@ -2,10 +2,11 @@
 //
 // The map `_chunks` is the truth. The index is a cache of it that belongs to the instance without
 // being one of its attributes. It is made again by the first search after the map, one of its
-// chunks or their class has changed, whoever changed it, and by every search when a chunk is of a
-// kind whose content the cache cannot watch. It serves only while `_compute_tfidf` and `_tokenize`
-// are the module's own: a search ranks with the instance's `_tokenize`, so one that the class, a
-// subclass or the instance has put in its place tokenizes every chunk at every search.
+// chunks or their class has changed, or a chunk has been given a new class or dict, whoever did
+// it; for the last, each search looks at every chunk. It is made again by every search when a chunk
+// is of a kind whose content the cache cannot watch. It serves only while `_compute_tfidf` and
+// `_tokenize` are the module's own: a search ranks with the instance's `_tokenize`, so one that the
+// class, a subclass or the instance has put in its place tokenizes every chunk at every search.
 #pragma once
 
 #include "support/containers.hpp"

@@ -202,6 +202,112 @@ def test_a_search_sees_every_change_of_a_chunk(kind, change, monkeypatch):
     assert_fresh(twin, ["zebra", "apple", "tree"])
 
 
+class Trap(str):
+    """A key with the hash of "content" that equals nothing. Looking "content" up in a dict that
+    holds it calls `__eq__`, which makes the armed change once."""
+
+    __hash__ = str.__hash__
+
+    def __eq__(self, other):
+        change, self.change = getattr(self, "change", None), None
+        if change:
+            change()
+        return False
+
+
+class Zebra(KnowledgeChunk):
+    content = property(lambda _: "zebra", lambda *_: None)  # as do the hits, made of it
+
+
+def zebra_attributes(chunk, name):
+    return "zebra" if name == "content" else object.__getattribute__(chunk, name)
+
+
+# What the trap does to the chunk "a#chunk_0" and its class, so that the chunk reads "zebra".
+TRAPPED_CHANGES = {
+    "a property": lambda kind, chunk: setattr(kind, "content", Zebra.content),
+    "a __getattribute__": lambda kind, chunk: setattr(kind, "__getattribute__", zebra_attributes),
+    "new __bases__": lambda kind, chunk: setattr(kind, "__bases__", (Zebra,)),
+    "a new __class__": lambda kind, chunk: setattr(chunk, "__class__", Zebra),
+    "a new __dict__": lambda kind, chunk: setattr(chunk, "__dict__", vars(zebra(chunk))),
+}
+
+
+@pytest.mark.parametrize("where", ["a base's namespace", "the chunk's dict"])
+@pytest.mark.parametrize("change", TRAPPED_CHANGES.values(), ids=TRAPPED_CHANGES)
+def test_a_change_made_while_a_chunk_is_read_counts(where, change):
+    trap = Trap("content")
+    base = type("Base", (KnowledgeChunk,), {trap: None} if where == "a base's namespace" else {})
+
+    class Chunk(base):
+        pass
+
+    rag = index_of(a="apple tree", b="pear tree", c="plum")
+    chunk = Chunk(**vars(rag._chunks["a#chunk_0"]))
+    if where == "the chunk's dict":
+        chunk.__dict__ = {trap: None, **vars(chunk)}  # met first, as it came first
+    rag._chunks["a#chunk_0"] = chunk
+    trap.kept = vars(chunk)  # lives on, so that its end tells of nothing
+    trap.change = lambda: change(Chunk, chunk)
+    assert paths(rag.search("zebra")) == "abc"
+    assert trap.change is None  # made by that search
+    assert_fresh(rag, ["zebra", "apple", "tree"] * 2)
+
+
+class Raised(Exception):
+    """A chunk whose dict lies at an offset inside it, not before it as a dataclass's does."""
+
+
+def raised(chunk):
+    made = Raised()
+    made.__dict__.update(vars(chunk))
+    return made
+
+
+def a_property(chunk, kept):
+    chunk.__class__ = type("Zebra", (type(chunk),), {"content": property(lambda _: "zebra")})
+
+
+def a_class_attribute(chunk, kept):  # which the chunk's own value no longer hides
+    kept.append(vars(chunk))
+    chunk.__dict__ = {name: value for name, value in vars(chunk).items() if name != "content"}
+    chunk.__class__ = type("Tagged", (type(chunk),), {"content": "zebra"})
+
+
+def a_new_dict(chunk, kept):
+    chunk.__dict__ = {**vars(chunk), "content": "zebra"}
+
+
+def a_new_dict_the_old_one_kept(chunk, kept):
+    kept.append(vars(chunk))
+    a_new_dict(chunk, kept)
+
+
+# What the chunk "a#chunk_0" is given between two searches, so that it reads "zebra". Each dict that
+# it had is kept alive in `kept`, but for the last change, whose old dict tells of its end.
+UNTOLD_CHANGES = {
+    "a new class with a property": a_property,
+    "a new class with a class attribute": a_class_attribute,
+    "a new dict, the old one kept": a_new_dict_the_old_one_kept,
+    "a new dict, the old one gone": a_new_dict,
+}
+
+
+@pytest.mark.parametrize("kind", [lambda chunk: chunk, raised], ids=["a dataclass", "an exception"])
+@pytest.mark.parametrize("change", UNTOLD_CHANGES.values(), ids=UNTOLD_CHANGES)
+def test_a_new_class_or_dict_given_between_searches_counts(kind, change):
+    rag = index_of(a="apple tree", b="pear tree", c="plum")
+    chunk = rag._chunks["a#chunk_0"] = kind(rag._chunks["a#chunk_0"])
+    assert paths(rag.search("apple")) == "abc"
+    kept = []
+    change(chunk, kept)
+    assert chunk.content == "zebra"
+    fresh = KnowledgeRAG()
+    fresh._chunks = dict(rag._chunks)
+    for query in ["zebra", "apple", "tree"] * 2:
+        assert rag.search(query, 10) == fresh.search(query, 10), query
+
+
 def test_the_cache_goes_with_its_index():
     class Key(str):
         pass
