@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "support/cpython.hpp"
-#include "support/scope.hpp"
 #include "support/stop_iteration.hpp"
 #include "support/text.hpp"
 #include "support/threads.hpp"
+#include "support/thrown.hpp"
 
 namespace orvalle::detail {
 namespace {
@@ -31,19 +31,10 @@ Step send_to(const Value& iterator, const Value& sent) {
   return {status == PYGEN_RETURN, Value::own(value)};
 }
 
-Step throw_into(const Value& iterator, const Value& exception) {
-  if (exception.is_instance(builtin_type(PyExc_GeneratorExit))) {
-    if (iterator.has_attr("close")) iterator.call("close");
-    raise(exception);
-  }
-  if (!iterator.has_attr("throw")) raise(exception);
-  try {
-    return {false, iterator.call("throw", exception)};
-  } catch (const Exception& error) {
-    if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
-    return {true, error.value().attr("value")};
-  }
-}
+PyTypeObject* coroutine_type();
+
+// throw() on a coroutine that awaits `iterator`: what it yields, or how the wait ended.
+Step throw_into(const Value& iterator, const Thrown& thrown);
 
 // What a finished Task gives to whoever awaits it from Python. A StopIteration must not escape,
 // or the awaiter would take it for the end of the coroutine.
@@ -107,11 +98,19 @@ class Driver {
     if (fresh() && !sent.is_none()) {
       throw TypeError("can't send non-None value to a just-started coroutine");
     }
-    return advance(sent, None);
+    return advance(sent, nullptr);
   }
 
-  Step inject(const Value& exception) {
-    if (!fresh()) return advance(None, exception);
+  // A coroutine that awaits an object with a throw() of its own hands it the arguments as they
+  // were given, unless they close it. Elsewhere the exception is made of them, or they are refused
+  // before anything changes, and it is raised where the coroutine waits or at its start.
+  Step inject(const Thrown& thrown) {
+    if (suspended()) {
+      if (thrown.closes_delegate() || !chain_.awaited.has_attr("throw")) thrown.refuse_if_unfit();
+      return advance(None, &thrown);
+    }
+    const Value exception = thrown.exception();   // made even for one that refuses it next
+    if (!fresh()) return advance(None, nullptr);  // which refuses it, as it runs or has ended
     finish();
     raise(exception);
   }
@@ -127,7 +126,7 @@ class Driver {
     if (finished()) return;
     const Value exit = builtin_type(PyExc_GeneratorExit);
     try {
-      if (inject(exit()).finished) return;
+      if (inject(Thrown(exit())).finished) return;
     } catch (const BaseException& error) {
       if (error.matches(exit)) return;
       throw;
@@ -135,12 +134,21 @@ class Driver {
     throw RuntimeError("coroutine ignored GeneratorExit");
   }
 
-  // The name and the qualified name of the function that made it.
-  Text name() const {
-    return name_.is_none() ? Text("coroutine") : name_.call("rpartition", ".")[2].as<Text>();
+  // The name and the qualified name of the function that made it, until either is set to a str.
+  Value name() const {
+    if (!name_.is_none()) return name_;
+    if (qualified_name_.is_none()) return Text("coroutine");
+    return qualified_name_.call("rpartition", ".")[2];
   }
-  Text qualified_name() const { return name_.is_none() ? Text("coroutine") : name_.as<Text>(); }
-  void set_name(Value qualified_name) { name_ = std::move(qualified_name); }
+  Value qualified_name() const {
+    return qualified_name_.is_none() ? Text("coroutine") : qualified_name_;
+  }
+  void made_by(Value qualified_name) { qualified_name_ = std::move(qualified_name); }
+  void set_name(Value name) { name_ = std::move(name); }
+  void set_qualified_name(Value qualified_name) {
+    if (name_.is_none()) name_ = name();  // the one that it had stays
+    qualified_name_ = std::move(qualified_name);
+  }
 
   // Lets go of the frames without running them further, for the collector to break a cycle that
   // closing left in place.
@@ -154,14 +162,14 @@ class Driver {
   enum class State { fresh, running, suspended, finished };
 
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
-  Step advance(Value sent, Value exception) {
+  Step advance(Value sent, const Thrown* thrown) {
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;
     state_ = State::running;
     while (chain_.next) {
       if (!chain_.awaited.is_none()) {
-        if (std::optional<Value> pending = poll(std::move(sent), std::move(exception))) {
+        if (std::optional<Value> pending = poll(std::move(sent), std::exchange(thrown, nullptr))) {
           state_ = State::suspended;
           show_to_collector(*this);
           return {false, *pending};
@@ -173,10 +181,9 @@ class Driver {
   }
 
   // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain.
-  std::optional<Value> poll(Value sent, Value exception) {
+  std::optional<Value> poll(Value sent, const Thrown* thrown) {
     try {
-      Step step = exception.is_none() ? send_to(chain_.awaited, sent)
-                                      : throw_into(chain_.awaited, exception);
+      Step step = thrown ? throw_into(chain_.awaited, *thrown) : send_to(chain_.awaited, sent);
       if (!step.finished) return std::move(step.value);
       chain_.result = std::move(step.value);
     } catch (const BaseException& error) {
@@ -192,13 +199,16 @@ class Driver {
     return result_of(task);
   }
 
+  // It stops running before it lets go of what its frames hold, as an `async def` does.
   void finish() {
     state_ = State::finished;
+    chain_.kept = None;
     task_.reset();
   }
 
   State state_ = State::fresh;
-  Value name_;  // the qualified name, None for a Task that no function made
+  Value name_;            // None until it is set
+  Value qualified_name_;  // None for a Task that no function made
   Chain chain_;
   std::optional<Task<Value>> task_;
 };
@@ -210,6 +220,20 @@ struct CoroutineObject {
 };
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
+
+Step throw_into(const Value& iterator, const Thrown& thrown) {
+  if (thrown.closes_delegate() || !iterator.has_attr("throw")) {
+    if (thrown.closes_delegate() && iterator.has_attr("close")) iterator.call("close");
+    raise(thrown.exception());
+  }
+  if (Py_IS_TYPE(iterator.ptr(), coroutine_type())) return driver_of(iterator.ptr()).inject(thrown);
+  try {
+    return {false, thrown.hand_to(iterator)};
+  } catch (const Exception& error) {
+    if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
+    return {true, error.value().attr("value")};
+  }
+}
 
 void show_to_collector(Driver& driver) noexcept {
   PyObject* const self = reinterpret_cast<PyObject*>(reinterpret_cast<char*>(&driver) -
@@ -294,40 +318,6 @@ PyObject* next_method(PyObject* self) {
   return step_slot([&] { return driver_of(self).send(None); }, Ending::quiet_none);
 }
 
-// The exception that throw(kind[, value[, traceback]]) raises, made as Python's coroutines make it.
-Value exception_to_throw(PyObject* kind, PyObject* value, PyObject* traceback) {
-  if (traceback == Py_None) traceback = nullptr;
-  if (traceback && !PyTraceBack_Check(traceback)) {
-    throw TypeError("throw() third argument must be a traceback object");
-  }
-  Value exception;
-  if (PyExceptionClass_Check(kind)) {
-    const Value type = Value::borrow(kind);
-    const Value given = value ? Value::borrow(value) : None;
-    if (given.is_instance(type)) {
-      exception = given;
-    } else if (given.is_none()) {
-      exception = type();
-    } else if (PyTuple_Check(value)) {
-      exception = Value::own(PyObject_Call(kind, value, nullptr));
-    } else {
-      exception = type(given);
-    }
-  } else if (PyExceptionInstance_Check(kind)) {
-    if (value && value != Py_None) {
-      throw TypeError("instance exception may not have a separate value");
-    }
-    exception = Value::borrow(kind);
-  } else {
-    throw TypeError(
-        format("exceptions must be classes or instances deriving from BaseException, "
-               "not {}",
-               Value::borrow(kind).type_name()));
-  }
-  if (traceback) cpython::check(PyException_SetTraceback(exception.ptr(), traceback));
-  return exception;
-}
-
 // throw(exception), and the deprecated throw(type[, value[, traceback]])
 PyObject* throw_method(PyObject* self, PyObject* const* arguments, Py_ssize_t count) {
   return step_slot([&] {
@@ -339,16 +329,7 @@ PyObject* throw_method(PyObject* self, PyObject* const* arguments, Py_ssize_t co
                                   "the single-arg signature instead.",
                                   1));
     }
-    Driver& driver = driver_of(self);
-    Value exception;
-    try {
-      exception = exception_to_throw(arguments[0], count > 1 ? arguments[1] : nullptr,
-                                     count > 2 ? arguments[2] : nullptr);
-    } catch (const Exception& refusal) {  // a suspended coroutine gets it where it waits
-      if (!driver.suspended()) throw;
-      exception = refusal.value();
-    }
-    return driver.inject(exception);
+    return driver_of(self).inject(Thrown(arguments, static_cast<std::size_t>(count)));
   });
 }
 
@@ -365,28 +346,68 @@ PyObject* get_name(PyObject* self, void*) {
 PyObject* get_qualified_name(PyObject* self, void*) {
   return slot([&] { return driver_of(self).qualified_name(); });
 }
+
+// A name can be set to a str, and to nothing else; it cannot be deleted.
+template <void (Driver::*assign)(Value)>
+int set_a_name(PyObject* self, PyObject* name, void* attribute) {
+  if (!name || !PyUnicode_Check(name)) {
+    PyErr_Format(PyExc_TypeError, "%s must be set to a string object",
+                 static_cast<const char*>(attribute));
+    return -1;
+  }
+  (driver_of(self).*assign)(Value::borrow(name));
+  return 0;
+}
 PyObject* get_running(PyObject* self, void*) { return PyBool_FromLong(driver_of(self).running()); }
 PyObject* get_awaited(PyObject* self, void*) { return Value(driver_of(self).awaited()).release(); }
 
 PyObject* repr(PyObject* self) {
   return slot([&] {
-    const Text name = driver_of(self).qualified_name();
+    const Value name = driver_of(self).qualified_name();
     return Value::own(PyUnicode_FromFormat("<coroutine object %S at %p>", name.ptr(), self));
   });
 }
 
-// A dropped coroutine is closed, so that its handlers and destructors run.
+// Python's warning for a coroutine dropped before it started. The coroutine is its source, which a
+// warning filter may keep, and the coroutine with it. A failure is reported as unraisable, and
+// unless the failure was the warning itself, raised as an error, it is given once more, plainly.
+void warn_never_awaited(PyObject* self, const Value& qualified_name) noexcept {
+  const Text message = format("coroutine '{}' was never awaited", qualified_name);
+  bool warned = false;
+  try {
+    import_module("warnings")
+        .call("warn", message, builtin_type(PyExc_RuntimeWarning), 1, Value::borrow(self));
+    return;
+  } catch (const BaseException& error) {
+    warned = error.matches(builtin_type(PyExc_RuntimeWarning));
+    cpython::set_pending();
+  } catch (...) {
+    cpython::set_pending();
+  }
+  PyErr_WriteUnraisable(self);
+  if (!warned && PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "%S", message.ptr()) < 0) {
+    PyErr_WriteUnraisable(self);
+  }
+}
+
+// A dropped coroutine that is under way is closed, so that its handlers and destructors run. One
+// that never started is only warned of, and stays as it was: a finaliser that keeps it can still
+// await it. A failure is reported as unraisable, with the coroutine as its object.
 void finalize(PyObject* self) {
   Driver& driver = driver_of(self);
   if (driver.finished()) return;
+  park_if_abandoned();
   PyObject* const pending = PyErr_GetRaisedException();
-  run_cleanup([&] {
-    if (driver.fresh()) {
-      cpython::check(PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "coroutine '%S' was never awaited",
-                                      driver.qualified_name().ptr()));
+  if (driver.fresh()) {
+    warn_never_awaited(self, driver.qualified_name());
+  } else {
+    try {
+      driver.close();
+    } catch (...) {
+      cpython::set_pending();
+      PyErr_WriteUnraisable(self);
     }
-    driver.close();
-  });
+  }
   PyErr_SetRaisedException(pending);
 }
 
@@ -439,8 +460,9 @@ PyTypeObject* coroutine_type() {
       {},
   };
   static PyGetSetDef properties[] = {
-      {"__name__", get_name, nullptr, nullptr, nullptr},
-      {"__qualname__", get_qualified_name, nullptr, nullptr, nullptr},
+      {"__name__", get_name, set_a_name<&Driver::set_name>, nullptr, const_cast<char*>("__name__")},
+      {"__qualname__", get_qualified_name, set_a_name<&Driver::set_qualified_name>, nullptr,
+       const_cast<char*>("__qualname__")},
       {"cr_running", get_running, nullptr, nullptr, nullptr},
       {"cr_await", get_awaited, nullptr, nullptr, nullptr},
       {},
@@ -535,6 +557,7 @@ void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
 }
 
 PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
+  waiter.chain->kept = awaitable;
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
     native_ = std::make_unique<Task<Value>>(driver_of(awaitable.ptr()).hand_over());
   } else {
@@ -588,7 +611,7 @@ Value make_coroutine(Task<Value> task) {
 bool is_collectable(const Value& value) noexcept { return PyObject_IS_GC(value.ptr()); }
 
 void name_coroutine(const Value& coroutine, const Value& qualified_name) {
-  driver_of(coroutine.ptr()).set_name(qualified_name);
+  driver_of(coroutine.ptr()).made_by(qualified_name);
 }
 
 }  // namespace orvalle::detail

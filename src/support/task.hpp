@@ -47,8 +47,11 @@ struct Chain {
   Value awaited;  // the Python iterator that `next` waits for, or None
   Value result;   // how that wait ended
   Value error;
+  // The object last awaited, as it was given, until the next await or the end of the chain: a
+  // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
+  Value kept;
 
-  int traverse(const Visit& visit) const { return visit(awaited, result, error); }
+  int traverse(const Visit& visit) const { return visit(awaited, result, error, kept); }
 };
 
 // A Python awaitable. A coroutine object made by this library that has not yet started gives up

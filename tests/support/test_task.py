@@ -316,11 +316,12 @@ def frames_of(traceback):
 
 
 def outcome_of(step):
-    """What a call on a coroutine raised, its message, its frames and the warnings it gave."""
+    """What a call on a coroutine returned, or raised with its message and whether its traceback
+    starts at origin(), and the warnings it gave."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         try:
-            step()
+            raised = ("returned", step())
         except BaseException as error:
             raised = (
                 type(error),
@@ -328,8 +329,6 @@ def outcome_of(step):
                 error.args,
                 "origin" in frames_of(error.__traceback__),
             )
-        else:
-            raised = None
     return raised, [(w.category, str(w.message)) for w in caught]
 
 
@@ -339,38 +338,223 @@ DEPRECATED = (
 )
 
 
-@pytest.mark.parametrize(
-    "arguments, message, warned",
-    [
-        ((Boom,), "", False),
-        ((Boom("one"),), "one", False),
-        ((Boom, "why"), "why", True),
-        ((Boom, ("a", "b")), "('a', 'b')", True),
-        ((Boom, Boom("given"), None), "given", True),
-        ((Boom, None, origin()), "", True),
-        ((Boom("one"), None, origin()), "one", True),
-        ((Boom(), Boom()), "instance exception may not have a separate value", True),
-        ((Boom, Boom(), "x"), "throw() third argument must be a traceback object", True),
-        (
-            (5,),
-            "exceptions must be classes or instances deriving from BaseException, not int",
-            False,
-        ),
-    ],
-    ids=repr,
+class Raises(Exception):
+    def __init__(self, *arguments):
+        raise ValueError("from the class")
+
+
+class NotAnException(Exception):
+    def __new__(cls, *arguments):
+        return 5
+
+
+class Other(Exception):
+    """Makes an instance of another class, which the interpreter then passes to it once more."""
+
+    calls = 0
+
+    def __new__(cls, *arguments):
+        cls.calls += 1
+        return KeyError(f"call {cls.calls}")
+
+
+class Claims(type):
+    def __subclasscheck__(cls, subclass):
+        return True
+
+
+class Claimed(Exception, metaclass=Claims):
+    """Counts every class as its subclass."""
+
+
+class Pretends(metaclass=Claims):
+    """No exception, though its metaclass counts every class as its subclass."""
+
+
+class Accepts(type):
+    def __instancecheck__(cls, instance):
+        return True
+
+
+class Accepting(Exception, metaclass=Accepts):
+    """Counts everything as its instance."""
+
+
+def raised_boom():
+    """A Boom with a traceback from origin(), which throw(Boom, it) replaces."""
+    error = Boom("raised")
+    error.__traceback__ = origin()
+    return error
+
+
+# What is thrown, made anew for each coroutine, and the message that a coroutine that awaits
+# nothing, or a generator that it awaits, raises for it.
+THROWN = [
+    (lambda: (Boom,), ""),
+    (lambda: (Boom("one"),), "one"),
+    (lambda: (Boom, "why"), "why"),
+    (lambda: (Boom, ("a", "b")), "('a', 'b')"),
+    (lambda: (Boom, Boom("given"), None), "given"),
+    (lambda: (Boom, None, origin()), ""),
+    (lambda: (Boom("one"), None, origin()), "one"),
+    (lambda: (Boom, raised_boom()), "raised"),
+    (lambda: (Boom(), Boom()), "instance exception may not have a separate value"),
+    (lambda: (Boom, Boom(), "x"), "throw() third argument must be a traceback object"),
+    (lambda: (5,), "exceptions must be classes or instances deriving from BaseException, not int"),
+    (
+        lambda: (Pretends,),
+        "exceptions must be classes or instances deriving from BaseException, not Claims",
+    ),
+    (lambda: (Raises, "x"), "from the class"),
+    (
+        lambda: (NotAnException,),
+        f"calling {NotAnException!r} should have returned an instance of BaseException, not int",
+    ),
+    (lambda: (Other, "x"), None),
+    (lambda: (Claimed, Boom("stands")), "stands"),
+    (lambda: (Accepting, "text"), "text"),
+    (lambda: (GeneratorExit,), ""),
+]
+
+
+class CarryOn:
+    """Its generator notes what is thrown into it and waits again; it lets GeneratorExit end it."""
+
+    def __init__(self):
+        self.seen = []
+
+    def __await__(self):
+        while True:
+            try:
+                yield "waiting"
+            except GeneratorExit:
+                raise
+            except BaseException as error:
+                self.seen.append(describe(error))
+
+
+class OwnThrow:
+    """Its iterator has a throw() of its own, which notes its arguments and goes on waiting."""
+
+    def __init__(self):
+        self.given = []
+
+    def __await__(self):
+        return self
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return "waiting"
+
+    def send(self, value):
+        return "waiting"
+
+    def throw(self, *arguments):
+        self.given.append(tuple(map(describe, arguments)))
+        return "own"
+
+
+class OnLoop:
+    """A Future of a loop that is not running; its iterator has a throw() with its own words."""
+
+    def __init__(self):
+        self.loop = asyncio.new_event_loop()
+        self.future = self.loop.create_future()
+
+    def __await__(self):
+        return self.future.__await__()
+
+
+def describe(value):
+    if isinstance(value, types.TracebackType):
+        return "traceback"
+    if isinstance(value, BaseException):
+        return type(value).__name__, str(value), "origin" in frames_of(value.__traceback__)
+    return type(value).__name__ if isinstance(value, type) else repr(value)
+
+
+def seen_by(awaitable):
+    """What an awaitable above noted of what was thrown into it."""
+    if isinstance(awaitable, OnLoop):
+        awaitable.loop.close()
+        return awaitable.future.done()
+    return vars(awaitable)
+
+
+def through_a_coroutine(awaitable):
+    """A coroutine of Python's own that awaits `awaitable`, and the awaitable to watch."""
+    return wait_on(awaitable), awaitable
+
+
+# How the coroutine stands when it is thrown into: the awaitable that it awaits, and the one whose
+# record tells what it saw, unless it has not started or has ended.
+DELEGATES = {
+    "not started": None,
+    "ended": None,
+    "generator": lambda: (pause := Pause(), pause),
+    "generator that carries on": lambda: (carry := CarryOn(), carry),
+    "iterator with a throw": lambda: (own := OwnThrow(), own),
+    "future": lambda: (future := OnLoop(), future),
+    "coroutine awaiting a generator": lambda: through_a_coroutine(CarryOn()),
+    "coroutine awaiting an iterator with a throw": lambda: through_a_coroutine(OwnThrow()),
+}
+
+REFUSALS = (
+    "instance exception may not have a separate value",
+    "throw() third argument must be a traceback object",
 )
-@pytest.mark.parametrize("started", [True, False])
-def test_throw_behaves_as_for_an_async_def(arguments, message, warned, started):
-    outcomes = []
-    for coroutine in (probe.nested(Pause(), 0, []), waiting()):
-        if started:
-            coroutine.send(None)
-        outcomes.append(outcome_of(lambda coroutine=coroutine: coroutine.throw(*arguments)))
-        coroutine.close()
-    assert outcomes[0] == outcomes[1]
-    (_, text, _, from_origin), caught = outcomes[0]
-    assert text == message and caught == ([DEPRECATED] if warned else [])
-    assert from_origin == isinstance(arguments[-1], types.TracebackType)
+
+
+def thrown_into(make, delegate, arguments):
+    """What throw(*arguments) gave on a coroutine made by `make`, what its delegate saw, and how
+    the coroutine answers the next send()."""
+    awaited, watched = DELEGATES[delegate]() if DELEGATES[delegate] else (Pause(), None)
+    coroutine = make(awaited)
+    if delegate != "not started":
+        coroutine.send(None)
+    if delegate == "ended":
+        with contextlib.suppress(StopIteration):
+            coroutine.send("result")
+    Other.calls = 0
+    thrown = outcome_of(lambda: coroutine.throw(*arguments()))
+    seen = seen_by(watched) if watched else None
+    after = outcome_of(lambda: coroutine.send(None))[0]
+    coroutine.close()
+    return thrown, seen, after
+
+
+def differs_from_python(delegate, arguments, message):
+    # The one known difference: the deprecated form, handed through a coroutine of Python's own to
+    # an object's own throw(), or refused in a frame below one, draws a second DeprecationWarning,
+    # from that coroutine's throw().
+    if len(arguments()) == 1:
+        return False
+    return delegate == "coroutine awaiting an iterator with a throw" or (
+        delegate == "coroutine awaiting a generator" and message in REFUSALS
+    )
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    THROWN,
+    ids=[", ".join(str(describe(argument)) for argument in make()) for make, _ in THROWN],
+)
+@pytest.mark.parametrize("delegate", DELEGATES)
+def test_throw_behaves_as_for_an_async_def(delegate, arguments, message):
+    native = thrown_into(probe.wait_on, delegate, arguments)
+    python = thrown_into(wait_on, delegate, arguments)
+    if differs_from_python(delegate, arguments, message):
+        (raised, caught), *rest = native
+        assert ((raised, caught[1:]), *rest) == python and caught[0] == DEPRECATED
+    else:
+        assert native == python
+    ((_, text, *_), caught), _, _ = native
+    if delegate in ("not started", "generator") and message is not None:
+        assert text == message
+    if delegate in ("not started", "ended", "generator"):
+        assert caught == ([DEPRECATED] if len(arguments()) > 1 else [])
 
 
 @pytest.mark.parametrize(
@@ -396,7 +580,7 @@ def test_a_coroutine_ends_and_refuses_iteration_as_an_async_def(step):
 
 @pytest.mark.parametrize(
     "make",
-    [lambda awaitable: probe.nested(awaitable, 1, []), lambda awaitable: waiting_on(awaitable)],
+    [lambda awaitable: probe.nested(awaitable, 1, []), lambda awaitable: wait_on(awaitable)],
     ids=["native", "async def"],
 )
 def test_a_dropped_coroutine_loses_its_weak_references_before_its_cleanup(make):
@@ -416,7 +600,8 @@ def test_a_dropped_coroutine_loses_its_weak_references_before_its_cleanup(make):
     assert seen == ["callback", ("cleanup", None)]
 
 
-async def waiting_on(awaitable):
+async def wait_on(awaitable):
+    """The twin of support_probe.wait_on."""
     return await awaitable
 
 
@@ -525,3 +710,123 @@ def test_each_result_ends_in_a_stop_iteration_of_its_own_and_is_not_kept(echo):
 
     alive = asyncio.run(await_one())
     assert alive() is None  # nothing keeps a result that its awaiter has let go
+
+
+class Ready:
+    """Ends its await at once, with its value."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __await__(self):
+        return self.value
+        yield
+
+
+class Name(str):
+    pass
+
+
+def renamed(coroutine):
+    """What a coroutine answers as its names are set to what they may be, and to what they may not."""
+    qualified = Name("Outer.renamed")
+    steps = [
+        lambda: setattr(coroutine, "__qualname__", qualified),
+        lambda: (coroutine.__name__, coroutine.__qualname__ is qualified),
+        lambda: setattr(coroutine, "__name__", "short"),
+        lambda: (coroutine.__name__, coroutine.__qualname__),
+        lambda: repr(coroutine).startswith("<coroutine object Outer.renamed at 0x"),
+        lambda: setattr(coroutine, "__name__", 5),
+        lambda: setattr(coroutine, "__qualname__", b"Outer"),
+        lambda: delattr(coroutine, "__name__"),
+        lambda: (coroutine.__name__, coroutine.__qualname__),
+    ]
+    return [outcome_of(step)[0] for step in steps]
+
+
+def refused_name(name):
+    message = f"{name} must be set to a string object"
+    return TypeError, message, (message,), False
+
+
+@pytest.mark.parametrize("make", [probe.wait_on, wait_on], ids=["native", "async def"])
+def test_names_can_be_set_to_a_str_and_to_nothing_else(make):
+    coroutine = make(None)
+    outcomes = renamed(coroutine)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        del coroutine
+        gc.collect()
+    assert outcomes == [
+        ("returned", None),
+        ("returned", ("wait_on", True)),
+        ("returned", None),
+        ("returned", ("short", "Outer.renamed")),
+        ("returned", True),
+        refused_name("__name__"),
+        refused_name("__qualname__"),
+        refused_name("__name__"),
+        ("returned", ("short", "Outer.renamed")),
+    ]
+    assert [str(w.message) for w in caught] == ["coroutine 'Outer.renamed' was never awaited"]
+
+
+@pytest.mark.parametrize("keeper", ["warning record", "unraisable hook"])
+@pytest.mark.parametrize("make", [probe.wait_on, wait_on], ids=["native", "async def"])
+def test_a_finaliser_may_keep_a_coroutine_never_started_which_can_then_run(
+    make, keeper, monkeypatch
+):
+    coroutine, kept = make(Ready("ran")), []
+    with warnings.catch_warnings(record=True) as caught:
+        if keeper == "warning record":
+            warnings.simplefilter("always")
+        else:
+            warnings.simplefilter("error")
+            monkeypatch.setattr(
+                sys,
+                "unraisablehook",
+                lambda unraisable: kept.append((unraisable.object, str(unraisable.exc_value))),
+            )
+        del coroutine
+        gc.collect()
+    kept += [(w.source, str(w.message)) for w in caught]
+    [(coroutine, message)] = kept
+    assert message == "coroutine 'wait_on' was never awaited"
+    assert asyncio.run(coroutine) == "ran"
+
+
+REUSED = (
+    RuntimeError,
+    "cannot reuse already awaited coroutine",
+    ("cannot reuse already awaited coroutine",),
+    False,
+)
+
+
+def seen_at_the_end(make, awaited):
+    """What a weak reference's callback of the one argument of `make` finds when the coroutine ends
+    and lets go of it."""
+    seen, coroutine = [], make(awaited)
+
+    def look(_):
+        seen.append(coroutine.cr_running)
+        for step in (lambda: coroutine.send(None), lambda: coroutine.throw(Boom), coroutine.close):
+            seen.append(outcome_of(step)[0])
+
+    reference = weakref.ref(awaited, look)
+    del awaited
+    with contextlib.suppress(StopIteration):
+        while True:
+            coroutine.send(None)
+    assert reference() is None
+    return seen
+
+
+@pytest.mark.parametrize(
+    "argument",
+    [lambda: Ready(None), Pause, settled, lambda: probe.echo(None)],
+    ids=["ready", "waits once", "async def", "native"],
+)
+def test_a_coroutine_stops_running_before_it_lets_go_of_its_argument(argument):
+    native, python = (seen_at_the_end(make, argument()) for make in (probe.wait_on, wait_on))
+    assert native == python == [False, REUSED, REUSED, ("returned", None)]

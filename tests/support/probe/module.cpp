@@ -14,6 +14,8 @@ namespace {
 
 Task<Value> echo(Value value) { co_return value; }
 
+Task<Value> wait_on(Value awaitable) { co_return co_await std::move(awaitable); }
+
 // Awaits `awaitable` below `depth` native frames, each of which notes in `trail` that it was left.
 Task<Value> nested(Value awaitable, int depth, List trail) {
   const Finally note([&] { trail.append(depth); });
@@ -263,6 +265,7 @@ Value derive_counter(const Value& base) {
 
 ORVALLE_MODULE(support_probe, m) {
   m.def("echo", &echo, "value"_a);
+  m.def("wait_on", &wait_on, "awaitable"_a);
   m.def("nested", &nested, "awaitable"_a, "depth"_a, "trail"_a);
   m.def("held_below", &held_below, "held"_a, "awaitable"_a);
   m.def("keep_in_local", &keep_in_local, "held"_a, "awaitable"_a, "shape"_a, "between"_a);
