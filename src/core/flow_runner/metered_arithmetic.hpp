@@ -1,5 +1,10 @@
 // A limit on the memory that a condition can take. Placeholders put web pages and model answers
 // into expressions, and a few characters such as `'x' * 9999999999` would have the process killed.
+//
+// The limit is on what an expression builds from the values it is given. What those values' own
+// methods do while they are measured (a Counter subclass whose items() lies, a defaultdict whose
+// factory fills a value already counted, a __repr__ that fills a list) is the host's own code,
+// which no JSON value or step result of plain data can carry, and is not bounded here.
 #pragma once
 
 #include "support/containers.hpp"
