@@ -64,6 +64,10 @@ class FrameLocals {
   // Lets this frame's code mark Values in the running frame that holds `referent`, if any, as its
   // own: a member coroutine of an object in its caller's frame changes that object.
   void reach_into_frame_of(const void* referent) noexcept;
+  // The frame it reaches into, which must be kept only while that frame is sure to outlive every
+  // run of this one: while it awaits this one, below it in its chain.
+  const FrameLocals* reached() const noexcept { return reached_; }
+  void reach_nowhere() noexcept { reached_ = nullptr; }
 
  private:
   friend class RunningFrames;

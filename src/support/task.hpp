@@ -89,6 +89,15 @@ class PromiseBase {
   PromiseBase& operator=(const PromiseBase&) = delete;
 
   void reach_into_frame_of(const void* referent) noexcept { locals_.reach_into_frame_of(referent); }
+  // Once it starts: a frame that it reaches into is one that awaits it, or it is forgotten, as a
+  // frame made in one chain and run in another could outlive it.
+  void keep_reach_only_above() noexcept {
+    if (!locals_.reached()) return;
+    for (const PromiseBase* frame = parent; frame; frame = frame->parent) {
+      if (&frame->locals_ == locals_.reached()) return;
+    }
+    locals_.reach_nowhere();
+  }
 
   // Runs the frame until it next suspends, with the Values made in it marked.
   void resume() {
@@ -264,6 +273,7 @@ class [[nodiscard]] Task {
   void start(detail::Chain& chain, detail::PromiseBase* parent) noexcept {
     promise_->chain = &chain;
     promise_->parent = parent;
+    promise_->keep_reach_only_above();
     chain.next = promise_;
   }
   // The same for a Task that the frame of `waiter` awaits, which the collector then walks into,
