@@ -104,6 +104,8 @@ class PromiseBase {
     const RunningFrame running(locals_);
     frame_.resume();
   }
+  // Ends the frame, this promise with it.
+  void destroy_frame() noexcept { frame_.destroy(); }
 
   std::suspend_always initial_suspend() const noexcept { return {}; }
   std::suspend_always final_suspend() const noexcept {
@@ -143,11 +145,11 @@ class PromiseBase {
   std::exception_ptr failure;
 
  protected:
-  std::coroutine_handle<> frame_;  // of this promise, once the frame is made
   int (*show_parameters)(const PromiseBase&, const Visit&) = nullptr;  // null for none to show
   bool holds_collectable = false;
 
  private:
+  std::coroutine_handle<> frame_;  // of this promise
   FrameLocals locals_;
 };
 
@@ -212,7 +214,7 @@ class FramePromise final : public Promise<T> {
     (reach_through<Parameters>(parameters), ...);
   }
 
-  Task<T> get_return_object() noexcept { return Task<T>(this->frame_, *this); }
+  Task<T> get_return_object() noexcept { return Task<T>(*this); }
 
  private:
   static int show(const PromiseBase& frame, const Visit& visit) {
@@ -256,14 +258,12 @@ class [[nodiscard]] Task {
  public:
   using result_type = T;
 
-  Task(std::coroutine_handle<> frame, detail::Promise<T>& promise) noexcept
-      : frame_(frame), promise_(&promise) {}
-  Task(Task&& other) noexcept
-      : frame_(std::exchange(other.frame_, nullptr)),
-        promise_(std::exchange(other.promise_, nullptr)) {}
-  ~Task() {
-    promise_ = nullptr;  // out of the collector's sight before its frame goes
-    if (frame_) std::exchange(frame_, nullptr).destroy();
+  explicit Task(detail::Promise<T>& promise) noexcept : promise_(&promise) {}
+  Task(Task&& other) noexcept : promise_(std::exchange(other.promise_, nullptr)) {}
+  ~Task() {  // out of the collector's sight before its frame goes
+    if (detail::Promise<T>* const promise = std::exchange(promise_, nullptr)) {
+      promise->destroy_frame();
+    }
   }
 
   // The Python coroutine object that runs this Task.
@@ -288,8 +288,7 @@ class [[nodiscard]] Task {
   int traverse(const Visit& visit) const { return promise_ ? promise_->traverse(visit) : 0; }
 
  private:
-  std::coroutine_handle<> frame_;
-  detail::Promise<T>* promise_;
+  detail::Promise<T>* promise_;  // in the frame that this Task owns
 };
 
 namespace detail {
