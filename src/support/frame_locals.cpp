@@ -51,9 +51,9 @@ void FrameLocals::reach_into_frame_of(const void* referent) noexcept {
 }
 
 void RunningFrames::enter_among_others(FrameLocals& frame) noexcept {
-  frame.next_running_ = std::exchange(first_, &frame);
-  const std::uintptr_t high = std::max(span_ ? low_ + span_ : 0, frame.begin_ + frame.size_);
-  low_ = span_ ? std::min(low_, frame.begin_) : frame.begin_;
+  frame.next_running_ = std::exchange(first_, &frame);  // one at least, so the bounds stand
+  const std::uintptr_t high = std::max(low_ + span_, frame.begin_ + frame.size_);
+  low_ = std::min(low_, frame.begin_);
   span_ = high - low_;
 }
 
