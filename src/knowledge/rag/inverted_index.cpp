@@ -73,7 +73,14 @@ void InvertedIndex::reserve_postings(std::span<const TermBag* const> documents) 
 }
 
 std::vector<Hit> InvertedIndex::rank(std::span<const TermCount> query, std::size_t limit) const {
-  std::vector<double> products(norms_.size());
+  const Products products = products_of(query);
+  if (products.query_norm == 0) return {};
+  limit = std::min(limit, norms_.size());
+  return limit <= kFewHits ? best_few(products, limit) : best_of_all(products, limit);
+}
+
+InvertedIndex::Products InvertedIndex::products_of(std::span<const TermCount> query) const {
+  Products products{.by_document = std::vector<double>(norms_.size())};
   Norm norm;
   for (const auto& [term, count] : query) {
     if (frequencies_[term] == 0) continue;
@@ -81,20 +88,58 @@ std::vector<Hit> InvertedIndex::rank(std::span<const TermCount> query, std::size
     const double weight = count * rarity;
     norm.add(weight);
     for (const Posting posting : postings_of(term)) {
-      products[posting.document()] += weight * (posting.count() * rarity);
+      products.by_document[posting.document()] += weight * (posting.count() * rarity);
     }
   }
-  const double query_norm = norm.value();
-  if (query_norm == 0) return {};
+  products.query_norm = norm.value();
+  return products;
+}
 
-  std::vector<Hit> hits(products.size());
+double InvertedIndex::score(const Products& products, std::size_t document) const {
+  const double product = products.by_document[document];
+  return product > 0 ? product / (products.query_norm * norms_[document]) : 0.0;
+}
+
+// Every document is scored and sorted.
+std::vector<Hit> InvertedIndex::best_of_all(const Products& products, std::size_t limit) const {
+  std::vector<Hit> hits(norms_.size());
   for (std::size_t document = 0; document < hits.size(); ++document) {
-    const double product = products[document];
-    hits[document] = {document, product > 0 ? product / (query_norm * norms_[document]) : 0.0};
+    hits[document] = {document, score(products, document)};
   }
-  const auto cut = hits.begin() + std::min(limit, hits.size());
+  const auto cut = hits.begin() + limit;
   std::partial_sort(hits.begin(), cut, hits.end(), ranks_before);
   return {hits.begin(), cut};
+}
+
+// The same ranking, kept in a short sorted list while the documents pass in order, so that a later
+// one with an equal score goes behind. Once the list is full, a document needs its score, and the
+// division that it takes, only if a multiplication cannot rule it out: its score is below the last
+// one's when its product is below that score times the norms. The bar is lowered by far more than
+// the rounding error of either side, so that no document is ruled out wrongly; until the list is
+// full it is 0, which lets in every document that shares anything with the query.
+std::vector<Hit> InvertedIndex::best_few(const Products& products, std::size_t limit) const {
+  constexpr double kMargin = 1 - 1e-9;
+  std::vector<Hit> best;
+  if (limit == 0) return best;
+  best.reserve(limit + 1);
+  const double* const product = products.by_document.data();
+  const double* const norm = norms_.data();
+  double bar = 0;
+  for (std::size_t document = 0; document < norms_.size(); ++document) {
+    if (!(product[document] > bar * norm[document])) [[likely]]
+      continue;
+    const Hit hit{document, score(products, document)};
+    if (hit.score == 0) continue;  // ranks as a document that shares nothing with the query
+    if (best.size() == limit && !ranks_before(hit, best.back())) continue;
+    best.insert(std::ranges::upper_bound(best, hit, ranks_before), hit);
+    if (best.size() > limit) best.pop_back();
+    if (best.size() == limit) bar = best.back().score * products.query_norm * kMargin;
+  }
+  // Short of the limit, every document that scores above 0 is in the list: the rest follow.
+  for (std::size_t document = 0; document < norms_.size() && best.size() < limit; ++document) {
+    if (score(products, document) == 0) best.push_back({document, 0.0});
+  }
+  return best;
 }
 
 std::size_t InvertedIndex::terms_in_use() const {

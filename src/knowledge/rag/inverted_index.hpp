@@ -48,7 +48,19 @@ class InvertedIndex {
     std::uint32_t bits_;
   };
 
+  // The query's product with each document, and its norm.
+  struct Products {
+    std::vector<double> by_document;
+    double query_norm = 0;
+  };
+  // Up to this limit, the best are kept in a short list instead of sorting every score.
+  static constexpr std::size_t kFewHits = 64;
+
   void reserve_postings(std::span<const TermBag* const> documents);
+  Products products_of(std::span<const TermCount> query) const;
+  double score(const Products& products, std::size_t document) const;
+  std::vector<Hit> best_of_all(const Products& products, std::size_t limit) const;
+  std::vector<Hit> best_few(const Products& products, std::size_t limit) const;
   std::span<const Posting> postings_of(Term term) const;
   double idf(Term term) const { return idf_by_frequency_[frequencies_[term]]; }
 

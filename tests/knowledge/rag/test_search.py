@@ -82,6 +82,20 @@ def test_the_same_words_in_any_order_tie():
     assert paths(hits) == "0123456789" and len({hit.score for hit in hits}) == 1
 
 
+def test_a_short_list_is_the_head_of_the_whole_ranking():
+    generator = random.Random(9)
+    texts = [sentence(generator, 12, WORDS[:8]) for _ in range(40)]
+    texts += [generator.choice(texts) for _ in range(60)] + ["unrelated"] * 50  # ties and zeros
+    generator.shuffle(texts)
+    rag = index_of(**{f"{number:03}": text for number, text in enumerate(texts)})
+    pairs = [(key, chunk.content) for key, chunk in rag._chunks.items()]
+    for query in ["w1", "w2 w3 w3", "w0 w1 w2 w3 w4 w5 w6 w7", "unrelated w5"]:
+        whole = [(hit.chunk_id, hit.score) for hit in rag.search(query, None)]
+        assert [key for key, _ in whole] == [key for key, _ in plain.rank(query, pairs)]
+        for top_k in [1, 2, 5, 30, 63, 64, 65, 100, 149, 150]:
+            assert [(hit.chunk_id, hit.score) for hit in rag.search(query, top_k)] == whole[:top_k]
+
+
 @pytest.mark.parametrize(
     "query, top_k, expected",
     [
