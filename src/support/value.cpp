@@ -30,13 +30,11 @@ Value cached_text(const char* utf8) {
 
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8));
   PyObject*& slot = slots[address * 0x9E3779B97F4A7C15 >> (64 - kSlotBits)];
-  if (slot) {
-    // The cached text is ASCII without a NUL, so the walk stops at the end of a shorter `utf8`.
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot));
-    const auto* cached = static_cast<const char*>(PyUnicode_DATA(slot));
-    std::size_t same = 0;
-    while (same < length && utf8[same] == cached[same]) ++same;
-    if (same == length && utf8[length] == '\0') return Value::borrow(slot);
+  // The cached text is ASCII without a NUL and ends with one, so the comparison stops at the end
+  // of either and never reads past a shorter `utf8`.
+  if (slot && std::strncmp(utf8, static_cast<const char*>(PyUnicode_DATA(slot)),
+                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot)) + 1) == 0) {
+    return Value::borrow(slot);
   }
   const std::string_view wanted(utf8);
   PyObject* text = decode(wanted).release();
@@ -202,17 +200,32 @@ PyObject* Value::release() && noexcept {
 
 void Value::note_made() const noexcept { detail::note_value_made(this); }
 
-void Value::made_copy() const noexcept {
+Value::Value(const Value& other) noexcept : object_(other.object_) {
   if (object_) Py_INCREF(object_);
   detail::note_value_made(this);
+}
+
+Value::Value(Value&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {
+  detail::note_value_made(this);
+}
+
+Value& Value::operator=(const Value& other) & noexcept {
+  if (other.object_) Py_INCREF(other.object_);
+  if (PyObject* const old = std::exchange(object_, other.object_)) drop(old);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) & noexcept {
+  if (PyObject* const old = std::exchange(object_, std::exchange(other.object_, nullptr))) {
+    drop(old);
+  }
+  return *this;
 }
 
 Value::~Value() {
   detail::note_value_gone(this);
   if (PyObject* const object = std::exchange(object_, nullptr)) drop(object);
 }
-
-void Value::retain(PyObject* object) noexcept { Py_INCREF(object); }
 
 void Value::drop(PyObject* object) noexcept {
   if (_Py_IsFinalizing()) [[unlikely]] {

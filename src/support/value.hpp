@@ -61,20 +61,13 @@ class Value {
   template <HasPythonForm T>
   Value(T&& object) : Value(std::forward<T>(object).to_python()) {}
 
-  Value(const Value& other) noexcept : object_(other.object_) { made_copy(); }
-  Value(Value&& other) noexcept : object_(std::exchange(other.object_, nullptr)) { made(); }
+  // Out of line, as copies, moves and ends are everywhere: each reports where the Value lives
+  // (frame_locals.hpp), and one call that does all of it takes less code than its work inline.
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept;
   // The new object is in place before the old one is let go, which may run any code.
-  Value& operator=(const Value& other) & noexcept {
-    if (other.object_) retain(other.object_);
-    if (PyObject* const old = std::exchange(object_, other.object_)) drop(old);
-    return *this;
-  }
-  Value& operator=(Value&& other) & noexcept {
-    if (PyObject* const old = std::exchange(object_, std::exchange(other.object_, nullptr))) {
-      drop(old);
-    }
-    return *this;
-  }
+  Value& operator=(const Value& other) & noexcept;
+  Value& operator=(Value&& other) & noexcept;
   // Out of the collector's sight, and empty, before it lets go: what letting go runs may collect.
   ~Value();
 
@@ -167,15 +160,12 @@ class Value {
  private:
   enum class Order { less = 0, at_most = 1, equal = 2, greater = 4, at_least = 5 };
 
-  // Every constructor ends here, so that a Value made in a coroutine's frame is seen by the
-  // collector (frame_locals.hpp). Out of line, as they are everywhere: a copy, which had a call
-  // to make anyway, takes its reference in the same one.
+  // Every other constructor ends here, so that a Value made in a coroutine's frame is seen by the
+  // collector (frame_locals.hpp).
   constexpr void made() const noexcept {
     if (!std::is_constant_evaluated()) note_made();
   }
   void note_made() const noexcept;
-  void made_copy() const noexcept;
-  static void retain(PyObject* object) noexcept;
   static void drop(PyObject* object) noexcept;
   static Value from_bool(bool flag);
   static Value from_signed(long long number);
