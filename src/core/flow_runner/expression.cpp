@@ -4,6 +4,7 @@
 #include <deque>
 #include <ranges>
 
+#include "core/flow_runner/compiled_conditions.hpp"
 #include "core/flow_runner/metered_arithmetic.hpp"
 #include "support/errors.hpp"
 #include "support/module.hpp"
@@ -71,6 +72,27 @@ std::vector<Place> require_allowed(const Value& tree) {
   return operations;
 }
 
+// A syntax tree whose every node is allowed, and the places of its arithmetic.
+struct CheckedTree {
+  Value tree;
+  std::vector<Place> operations;
+};
+
+CheckedTree check(const Text& expression) {
+  Value tree = parse(expression);
+  std::vector<Place> operations = require_allowed(tree);
+  return {.tree = std::move(tree), .operations = std::move(operations)};
+}
+
+// `globals` is given the meter if the code calls it.
+CompiledCondition compile(const CheckedTree& checked, const Map& globals) {
+  for (const Place& place : std::views::reverse(checked.operations)) {  // operands first
+    place.replace(metered(place.node, globals));
+  }
+  return {.code = builtin("compile")(checked.tree, "<condition>", "eval"),
+          .metered = has_meter(globals)};
+}
+
 }  // namespace
 
 Map allowed_builtins() {
@@ -83,14 +105,18 @@ Map allowed_builtins() {
 }
 
 bool safe_eval(const Text& expression, const Value& names) {
-  const Value tree = parse(expression);
-  const std::vector<Place> operations = require_allowed(tree);
+  const std::shared_ptr<CompiledConditions> kept = CompiledConditions::of_this_module();
+  std::optional<CompiledCondition> compiled = kept ? kept->find(expression) : std::nullopt;
+  std::optional<CheckedTree> checked;
+  if (!compiled) checked = check(expression);  // bad syntax fails before anything is looked up
   const Map globals{{"__builtins__", this_module().attr("_ALLOWED_BUILTINS")}};
-  for (const Place& place : std::views::reverse(operations)) {  // operands before their operation
-    place.replace(metered(place.node, globals));
+  if (checked) {
+    compiled = compile(*checked, globals);
+    if (kept) kept->keep(expression, *compiled);
+  } else if (compiled->metered) {
+    give_meter(globals);
   }
-  const Value code = builtin("compile")(tree, "<condition>", "eval");
-  return builtin("eval")(code, globals, names).as<bool>();
+  return builtin("eval")(compiled->code, globals, names).as<bool>();
 }
 
 }  // namespace orvalle::flow_runner

@@ -122,10 +122,14 @@ const char* function_of(const Value& operation) {
 
 }  // namespace
 
+void give_meter(const Map& globals) { globals.set(kMeter, new_meter()); }
+
+bool has_meter(const Map& globals) { return globals.contains(kMeter); }
+
 Value metered(const Value& operation, const Map& globals) {
   const char* const function = function_of(operation);
   if (!function) return operation;
-  if (!globals.contains(kMeter)) globals.set(kMeter, new_meter());
+  if (!has_meter(globals)) give_meter(globals);
 
   const Value ast = library("ast");
   const auto node = [&](const char* kind, const auto&... fields) {

@@ -16,4 +16,9 @@ namespace orvalle::flow_runner {
 // ValueError rather than exceed it.
 Value metered(const Value& operation, const Map& globals);
 
+// What `metered` does to `globals`, for evaluating again the code of nodes that it made: the nodes
+// call the meter, and each evaluation has an allowance of its own.
+void give_meter(const Map& globals);
+bool has_meter(const Map& globals);
+
 }  // namespace orvalle::flow_runner

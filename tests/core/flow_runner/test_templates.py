@@ -423,3 +423,30 @@ def test_arithmetic_is_still_pythons():
         expression = f"{a} {x} ({b} {y} {c}) {z} {d}"
         assert outcome(_safe_eval, expression) == outcome(eval, expression), expression
     assert _safe_eval("'order 123456789, 100%% of 987654321: %5s' % (99999999999 * 9)", {})
+
+
+def test_a_condition_compiled_once_is_metered_and_looked_up_afresh_at_each_evaluation(monkeypatch):
+    for _ in range(3):  # an allowance shared between evaluations would refuse the second
+        assert _safe_eval("'x' * 30_000_000 != ''", {})
+        with pytest.raises(ValueError, match="too large a value"):
+            _safe_eval("'x' * 60_000_000 != ''", {})
+    for _ in range(2):  # what fails is not kept, and fails again with its own error
+        with pytest.raises(ValueError, match="syntax error"):
+            _safe_eval("1 +", {})
+        with pytest.raises(ValueError, match="disallowed operation"):
+            _safe_eval("f(1)", {})
+
+    for limit, expected in [(2, True), (3, False)]:
+        monkeypatch.setattr(flow_runner, "_ALLOWED_BUILTINS", {"limit": limit})
+        assert _safe_eval("limit == 2", {}) is expected
+    monkeypatch.undo()
+
+    class Alike(str):
+        def __eq__(self, other):
+            return True
+
+        def __hash__(self):
+            return hash("1 == 1")
+
+    assert _safe_eval("1 == 1", {}) and not _safe_eval(Alike("1 == 2"), {})
+    assert all(_safe_eval(f"{n} == {n}", {}) for n in range(600))  # beyond what is kept
