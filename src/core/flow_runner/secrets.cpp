@@ -24,18 +24,26 @@ bool is_plain(const Text& secret) {
   });
 }
 
-// How `secret` reads inside error texts, printed containers, JSON and addresses.
+bool is_ascii(const Text& text) {
+  return text.code_points().visit(
+      [](auto units) { return std::ranges::all_of(units, [](char32_t c) { return c < 0x80; }); });
+}
+
+// How `secret` reads inside error texts, printed containers, JSON and addresses. Two forms differ
+// from the others only for some texts, and are made only for those.
 std::vector<Text> escaped_forms(const Text& secret) {
   const auto unquoted = [](const Value& literal) { return literal.as<Text>().slice(1, -1); };
-  return {
+  std::vector<Text> forms{
       unquoted(secret.repr()),
-      (secret + "\"").repr().slice(1, -2),  // next to a double quote, a single one is escaped too
       unquoted(json::dump(secret)),
-      unquoted(library("json").call("dumps", secret)),  // ASCII only
       library("urllib.parse")
           .call("quote", secret, "safe"_a = "!#$%&'()*+,/:;=?@[]", "errors"_a = "replace")
           .as<Text>(),
   };
+  // Next to a double quote, a single one is escaped too.
+  if (secret.find("'")) forms.push_back((secret + "\"").repr().slice(1, -2));
+  if (!is_ascii(secret)) forms.push_back(unquoted(library("json").call("dumps", secret)));
+  return forms;
 }
 
 std::size_t common_prefix(const Text& a, const Text& b) {
@@ -53,32 +61,28 @@ std::vector<RunSecrets*>& runs_under_way() {
   return runs;
 }
 
-void add_spelling(RunSecrets::Spellings& spellings, const Text& spelling) {
-  if (std::ranges::find(spellings, spelling) == spellings.end()) spellings.push_back(spelling);
-}
-
 // The watch begins before the spellings are made, which calls Python code that could change the
 // map. They last only where every value is a str: the text of anything else may change unseen.
 struct MadeSpellings {
-  std::shared_ptr<const RunSecrets::Spellings> spellings;
+  std::shared_ptr<const Spellings> spellings;
   ChangeWatch watch;
 };
 
 MadeSpellings spellings_of_secrets(const Map& secrets) {
-  auto spellings = std::make_shared<RunSecrets::Spellings>();
+  auto spellings = std::make_shared<Spellings>();
   ChangeWatch watch;
   watch.add(secrets);
   for (const auto& [name, value] : secrets.items()) {
     const Text secret = value.str();
     if (!secret.same_as(value)) watch.give_up();
     if (secret.size() < kShortestHidden) continue;
-    add_spelling(*spellings, secret);
+    spellings->add(secret);
     if (is_plain(secret)) continue;
 
     const Text trimmed = secret.strip();  // as the shell and code steps give their output
     if (trimmed.size() < kShortestHidden) continue;
-    add_spelling(*spellings, trimmed);
-    for (const Text& form : escaped_forms(trimmed)) add_spelling(*spellings, form);
+    spellings->add(trimmed);
+    for (const Text& form : escaped_forms(trimmed)) spellings->add(form);
   }
   return {std::move(spellings), std::move(watch)};
 }
@@ -116,7 +120,7 @@ RunSecrets* RunSecrets::find(const Value& context) {
   return nullptr;
 }
 
-std::shared_ptr<const RunSecrets::Spellings> RunSecrets::spellings_of(const Value& context) {
+std::shared_ptr<const Spellings> RunSecrets::spellings_of(const Value& context) {
   const Value secrets = context.is<Map>() ? context.get("secrets") : None;
   if (!secrets.is<Map>()) return nullptr;
   if (const RunSecrets* run = find(context);
@@ -135,25 +139,8 @@ std::shared_ptr<const RunSecrets::Spellings> RunSecrets::spellings_of(const Valu
   return made.spellings;
 }
 
-std::vector<SecretMask::Stretch> SecretMask::find_in(const Text& text) const {
-  std::vector<Stretch> found;
-  if (empty()) return found;
-  for (const Text& secret : *spellings_) {
-    for (auto start = text.find(secret); start; start = text.find(secret, found.back().stop)) {
-      found.push_back({*start, *start + secret.size()});
-    }
-  }
-  std::ranges::sort(found, {}, &Stretch::start);
-
-  std::vector<Stretch> joined;
-  for (const Stretch& stretch : found) {
-    if (!joined.empty() && stretch.start < joined.back().stop) {
-      joined.back().stop = std::max(joined.back().stop, stretch.stop);
-    } else {
-      joined.push_back(stretch);
-    }
-  }
-  return joined;
+std::vector<Stretch> SecretMask::find_in(const Text& text) const {
+  return empty() ? std::vector<Stretch>() : spellings_->covered(text);
 }
 
 Text SecretMask::hide(const Text& text) const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/flow_runner/spellings.hpp"
 #include "support/changes.hpp"
 #include "support/containers.hpp"
 #include "support/text.hpp"
@@ -30,15 +31,9 @@ class SecretMask {
   Text shorten(const Text& text, std::int64_t limit) const;
 
  private:
-  struct Stretch {
-    std::size_t start;
-    std::size_t stop;
-  };
-
-  // In order, and joined where they overlap.
   std::vector<Stretch> find_in(const Text& text) const;
 
-  std::shared_ptr<const std::vector<Text>> spellings_;
+  std::shared_ptr<const Spellings> spellings_;
 };
 
 // Every log line and every step end of a run needs the mask of its secrets, whose spellings take
@@ -47,8 +42,6 @@ class SecretMask {
 // are made afresh.
 class RunSecrets {
  public:
-  using Spellings = std::vector<Text>;
-
   explicit RunSecrets(Map context);
   ~RunSecrets();
   RunSecrets(const RunSecrets&) = delete;

@@ -217,6 +217,23 @@ async def test_the_secrets_of_the_moment_are_hidden(run, script):
     ]
 
 
+@pytest.mark.parametrize(
+    "secrets, text, shown",
+    [
+        (["aaaaaa"], "aaaaaaaa", "***aa"),  # a secret's own matches do not overlap
+        (["abcdef"], "abcdefabcdef", "******"),  # nor are they joined when they only touch
+        (["abcdef", "defghi"], "xabcdefghix", "x***x"),  # those of two secrets are
+        (["defghi", "abcdef", "bcdefg"], "abcdefghi", "***"),
+        (["秘密的口令啊"], "前秘密的口令啊后😀秘密的口令", "前***后😀秘密的口令"),
+        (["ab😀cdef", "ab😀cdeg"], "ab😀cdegab😀cdef", "******"),
+    ],
+)
+async def test_every_spelling_is_found_wherever_it_begins(run, script, secrets, text, shown):
+    for number, secret in enumerate(secrets):
+        SecretStore().set_secret("7", f"K{number}", secret)
+    assert column(await run(script(lambda _: text)), "result") == [shown]
+
+
 async def test_no_cut_leaves_part_of_a_secret(run, script, caplog, http, model):
     SecretStore().set_secret("_global", "KEY", SECRET)
 
