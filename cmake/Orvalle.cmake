@@ -29,7 +29,9 @@ if(ORVALLE_SANITIZE)
                       -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 else()
-  add_compile_options(-O2)
+  # No padding before functions and jump targets: it made the modules 2 % larger, for no speed that
+  # `./run bench` tells apart from noise. Loops keep their alignment.
+  add_compile_options(-O2 -fno-align-functions -fno-align-jumps -fno-align-labels)
 endif()
 
 function(orvalle_sources variable directory)
