@@ -33,8 +33,15 @@ Step send_to(const Value& iterator, const Value& sent) {
 
 PyTypeObject* coroutine_type();
 
+// The arguments of a throw() on its way into the chain, and the awaited object's own throw(), if
+// they go to it: looked up once, before anything changes, as the interpreter does.
+struct Throw {
+  const Thrown& thrown;
+  std::optional<Value> delegate_throw;
+};
+
 // throw() on a coroutine that awaits `iterator`: what it yields, or how the wait ended.
-Step throw_into(const Value& iterator, const Thrown& thrown);
+Step throw_into(const Value& iterator, const Throw& in);
 
 // What a finished Task gives to whoever awaits it from Python. A StopIteration must not escape,
 // or the awaiter would take it for the end of the coroutine.
@@ -106,8 +113,10 @@ class Driver {
   // before anything changes, and it is raised where the coroutine waits or at its start.
   Step inject(const Thrown& thrown) {
     if (suspended()) {
-      if (thrown.closes_delegate() || !chain_.awaited.has_attr("throw")) thrown.refuse_if_unfit();
-      return advance(None, &thrown);
+      const Throw in{thrown,
+                     thrown.closes_delegate() ? std::nullopt : chain_.awaited.find_attr("throw")};
+      if (!in.delegate_throw) thrown.refuse_if_unfit();
+      return advance(None, &in);
     }
     const Value exception = thrown.exception();   // made even for one that refuses it next
     if (!fresh()) return advance(None, nullptr);  // which refuses it, as it runs or has ended
@@ -162,7 +171,7 @@ class Driver {
   enum class State { fresh, running, suspended, finished };
 
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
-  Step advance(Value sent, const Thrown* thrown) {
+  Step advance(Value sent, const Throw* thrown) {
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;
@@ -181,7 +190,7 @@ class Driver {
   }
 
   // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain.
-  std::optional<Value> poll(Value sent, const Thrown* thrown) {
+  std::optional<Value> poll(Value sent, const Throw* thrown) {
     try {
       Step step = thrown ? throw_into(chain_.awaited, *thrown) : send_to(chain_.awaited, sent);
       if (!step.finished) return std::move(step.value);
@@ -221,14 +230,17 @@ struct CoroutineObject {
 
 Driver& driver_of(PyObject* self) { return reinterpret_cast<CoroutineObject*>(self)->driver; }
 
-Step throw_into(const Value& iterator, const Thrown& thrown) {
-  if (thrown.closes_delegate() || !iterator.has_attr("throw")) {
-    if (thrown.closes_delegate() && iterator.has_attr("close")) iterator.call("close");
+Step throw_into(const Value& iterator, const Throw& in) {
+  const Thrown& thrown = in.thrown;
+  if (!in.delegate_throw) {
+    if (thrown.closes_delegate()) {
+      if (const std::optional<Value> close = iterator.find_attr("close")) (*close)();
+    }
     raise(thrown.exception());
   }
   if (Py_IS_TYPE(iterator.ptr(), coroutine_type())) return driver_of(iterator.ptr()).inject(thrown);
   try {
-    return {false, thrown.hand_to(iterator)};
+    return {false, thrown.hand_to(iterator, *in.delegate_throw)};
   } catch (const Exception& error) {
     if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
     return {true, error.value().attr("value")};

@@ -107,13 +107,13 @@ Value Thrown::exception() const {
   return exception;
 }
 
-Value Thrown::hand_to(const Value& delegate) const {
+Value Thrown::hand_to(const Value& delegate, const Value& method) const {
   if (count_ > 1 && is_generator_like(delegate)) {
-    if (std::optional<Value> made = made_for(delegate)) return delegate.call("throw", *made);
+    if (std::optional<Value> made = made_for(delegate)) return method(*made);
   }
-  if (count_ == 1) return delegate.call("throw", kind());
-  if (count_ == 2) return delegate.call("throw", kind(), value());
-  return delegate.call("throw", kind(), value(), traceback());
+  if (count_ == 1) return method(kind());
+  if (count_ == 2) return method(kind(), value());
+  return method(kind(), value(), traceback());
 }
 
 // Generators and coroutines of Python's own hand the deprecated form on unchanged, but each warns

@@ -35,8 +35,9 @@ class Thrown {
   // The exception that a frame raises for them, or throws the refusal. Calls the class, if needed.
   Value exception() const;
 
-  // What `delegate`'s own throw() gives for them: the value that it yields, or it throws.
-  Value hand_to(const Value& delegate) const;
+  // What `delegate`'s own throw(), `method`, gives for them: the value that it yields, or it
+  // throws.
+  Value hand_to(const Value& delegate, const Value& method) const;
 
  private:
   const Value& kind() const { return arguments_[0]; }

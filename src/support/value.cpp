@@ -45,12 +45,6 @@ Value cached_text(const char* utf8) {
   return Value::own(text);
 }
 
-std::optional<Value> find_attr(const Value& object, const Value& name) {
-  PyObject* found = nullptr;
-  if (check(_PyObject_LookupAttr(object.ptr(), name.ptr(), &found)) == 0) return std::nullopt;
-  return Value::own(found);
-}
-
 Value invoke_with_keywords(const Value& callable, std::span<const Argument> arguments) {
   const List positional;
   const Map keywords;
@@ -288,9 +282,14 @@ void Value::reject(const char* expected) const {
 
 Value Value::attr(const Value& name) const { return own(PyObject_GetAttr(ptr(), name.ptr())); }
 Value Value::attr(const Value& name, const Value& fallback) const {
-  return find_attr(*this, name).value_or(fallback);
+  return find_attr(name).value_or(fallback);
 }
-bool Value::has_attr(const Value& name) const { return find_attr(*this, name).has_value(); }
+std::optional<Value> Value::find_attr(const Value& name) const {
+  PyObject* found = nullptr;
+  if (check(_PyObject_LookupAttr(ptr(), name.ptr(), &found)) == 0) return std::nullopt;
+  return own(found);
+}
+bool Value::has_attr(const Value& name) const { return find_attr(name).has_value(); }
 void Value::set_attr(const Value& name, const Value& value) const {
   check(PyObject_SetAttr(ptr(), name.ptr(), value.ptr()));
 }
@@ -379,7 +378,7 @@ Value Value::divided_by(const Value& other) const {
 Value import_module(const Value& name) { return Value::own(PyImport_Import(name.ptr())); }
 
 Value import_from(const Value& module, const Value& name) {
-  if (std::optional<Value> found = find_attr(import_module(module), name)) return *found;
+  if (std::optional<Value> found = import_module(module).find_attr(name)) return *found;
   throw ImportError(format("cannot import name '{}' from '{}'", name, module));
 }
 

@@ -112,6 +112,7 @@ class Value {
 
   Value attr(const Value& name) const;
   Value attr(const Value& name, const Value& fallback) const;
+  std::optional<Value> find_attr(const Value& name) const;  // one look-up, for one that may lack it
   bool has_attr(const Value& name) const;
   void set_attr(const Value& name, const Value& value) const;
 

@@ -605,6 +605,42 @@ async def wait_on(awaitable):
     return await awaitable
 
 
+class LookedUp:
+    """Awaits an iterator whose throw() and close() come from __getattr__, which notes each look."""
+
+    def __init__(self):
+        self.looks = []
+
+    def __await__(self):
+        return self
+
+    def __next__(self):
+        return "paused"
+
+    def send(self, _):
+        return "paused"
+
+    def __getattr__(self, name):
+        self.looks.append(name)
+        if name not in ("throw", "close"):
+            raise AttributeError(name)
+        return lambda *arguments: "carried on"
+
+
+@pytest.mark.parametrize(
+    "end", [lambda c: c.throw(KeyError), lambda c: c.throw(KeyError, 1), "close"]
+)
+def test_what_is_thrown_looks_up_the_awaited_objects_method_once(end):
+    looks = []
+    for wait in (probe.wait_on, wait_on):
+        awaited = LookedUp()
+        coroutine = wait(awaited)
+        coroutine.send(None)
+        outcome = outcome_of(lambda: coroutine.close() if end == "close" else end(coroutine))
+        looks.append((list(awaited.looks), outcome))
+    assert looks[0] == looks[1] and looks[0][0] in (["throw"], ["close"])
+
+
 def test_a_method_coroutine_has_its_name_and_qualified_name():
     coroutine = probe.Record("k").settle()
     assert (coroutine.__name__, coroutine.__qualname__) == ("settle", "Record.settle")
