@@ -628,7 +628,9 @@ class LookedUp:
 
 
 @pytest.mark.parametrize(
-    "end", [lambda c: c.throw(KeyError), lambda c: c.throw(KeyError, 1), "close"]
+    "end",
+    [lambda c: c.throw(KeyError), lambda c: c.throw(KeyError, 1), lambda c: c.close()],
+    ids=["throw", "throw a class and a value", "close"],
 )
 def test_what_is_thrown_looks_up_the_awaited_objects_method_once(end):
     looks = []
@@ -636,7 +638,7 @@ def test_what_is_thrown_looks_up_the_awaited_objects_method_once(end):
         awaited = LookedUp()
         coroutine = wait(awaited)
         coroutine.send(None)
-        outcome = outcome_of(lambda: coroutine.close() if end == "close" else end(coroutine))
+        outcome = outcome_of(lambda coroutine=coroutine: end(coroutine))
         looks.append((list(awaited.looks), outcome))
     assert looks[0] == looks[1] and looks[0][0] in (["throw"], ["close"])
 
