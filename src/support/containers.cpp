@@ -19,6 +19,7 @@ void List::append(const Value& item) const { check(PyList_Append(ptr(), item.ptr
 void List::extend(const Value& iterable) const { call("extend", iterable); }
 
 bool Map::accepts(const Value& value) noexcept { return PyDict_Check(value.ptr()); }
+bool Map::is_plain(const Value& value) noexcept { return PyDict_CheckExact(value.ptr()); }
 
 Map::Map() : Value(own(PyDict_New())) {}
 

@@ -27,6 +27,9 @@ class Map : public Value {
  public:
   static constexpr const char* kTypeName = "dict";
   static bool accepts(const Value& value) noexcept;
+  // A dict itself, not of a subclass: its attributes are dict's methods and nothing else, as no
+  // code can give the built-in type or its instances more.
+  static bool is_plain(const Value& value) noexcept;
 
   Map();
   Map(std::initializer_list<Entry> entries);

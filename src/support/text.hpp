@@ -125,10 +125,19 @@ Text decode_utf8(std::string_view bytes, const char* errors);
 // `separator.join(texts)`, for a std::vector<Text> or any Python iterable of strings.
 Text join(const Text& separator, const Value& texts);
 
+namespace detail {
+Text format_fields(const Text& pattern, std::span<const Value> values);  // format.cpp
+}
+
 // `format("{} of {:.1f}", a, b)` is Python's str.format. It is an object rather than a function so
 // that argument-dependent lookup can never prefer std::format.
 inline constexpr auto format = []<class... Args>(const Text& pattern, Args&&... args) {
-  return pattern.call("format", std::forward<Args>(args)...).template as<Text>();
+  if constexpr ((std::same_as<std::remove_cvref_t<Args>, Argument> || ...)) {
+    return pattern.call("format", std::forward<Args>(args)...).template as<Text>();
+  } else {
+    const std::array<Value, sizeof...(Args)> values{Value(std::forward<Args>(args))...};
+    return detail::format_fields(pattern, values);
+  }
 };
 
 // Assembles a Text from many small pieces in linear time.

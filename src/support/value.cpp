@@ -5,6 +5,7 @@
 
 #include "support/containers.hpp"
 #include "support/cpython.hpp"
+#include "support/read_only_memory.hpp"
 #include "support/text.hpp"
 #include "support/threads.hpp"
 
@@ -22,28 +23,54 @@ Value decode(std::string_view utf8) {
 // indexed by address and verified by content, saves making and hashing a string for each use. What
 // it keeps is interned, as the compiler does with the names in Python source: an attribute look-up
 // can then use the type's cache, and a keyword finds its parameter by identity. An interned text
-// lasts as long as the process, so a text made at run time comes in as a std::string_view.
-Value cached_text(const char* utf8) {
-  constexpr int kSlotBits = 11;
-  constexpr std::size_t kLongest = 64;
-  static PyObject* slots[1 << kSlotBits];
+// lasts as long as the process, so a text made at run time comes in as a std::string_view. A
+// literal is known by its address alone, as read-only memory cannot change; any other address may
+// hold another text by now, and is checked.
+class LiteralTexts {
+ public:
+  // A new reference to the text of `utf8`.
+  static PyObject* text_of(const char* utf8) {
+    Slot& slot = slots_[static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8)) *
+                            0x9E3779B97F4A7C15 >>
+                        (64 - kSlotBits)];
+    if (slot.address == utf8 && (is_read_only_memory(utf8) || spells(slot.text, utf8))) {
+      return Py_NewRef(slot.text);
+    }
+    return remember(slot, utf8);
+  }
 
-  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8));
-  PyObject*& slot = slots[address * 0x9E3779B97F4A7C15 >> (64 - kSlotBits)];
-  // The cached text is ASCII without a NUL and ends with one, so the comparison stops at the end
-  // of either and never reads past a shorter `utf8`.
-  if (slot && std::strncmp(utf8, static_cast<const char*>(PyUnicode_DATA(slot)),
-                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot)) + 1) == 0) {
-    return Value::borrow(slot);
+ private:
+  static constexpr int kSlotBits = 11;
+  static constexpr std::size_t kLongest = 64;
+  struct Slot {
+    const char* address;
+    PyObject* text;  // ASCII without a NUL
+  };
+
+  // The same address can hold another text by now, one longer or shorter: the comparison stops at
+  // the first difference, which is at the end of the shorter one at the latest.
+  static bool spells(PyObject* text, const char* utf8) noexcept {
+    const auto* const known = static_cast<const char*>(PyUnicode_DATA(text));
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    for (Py_ssize_t at = 0; at < length; ++at) {
+      if (known[at] != utf8[at]) return false;
+    }
+    return utf8[length] == '\0';
   }
-  const std::string_view wanted(utf8);
-  PyObject* text = decode(wanted).release();
-  if (wanted.size() <= kLongest && PyUnicode_IS_ASCII(text)) {
-    PyUnicode_InternInPlace(&text);
-    Py_XSETREF(slot, Py_NewRef(text));
+
+  [[gnu::noinline]] static PyObject* remember(Slot& slot, const char* utf8) {
+    const std::string_view wanted(utf8);
+    PyObject* text = decode(wanted).release();
+    if (wanted.size() <= kLongest && PyUnicode_IS_ASCII(text)) {
+      PyUnicode_InternInPlace(&text);
+      Py_XSETREF(slot.text, Py_NewRef(text));
+      slot.address = utf8;
+    }
+    return text;
   }
-  return Value::own(text);
-}
+
+  static inline constinit std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
 
 Value invoke_with_keywords(const Value& callable, std::span<const Argument> arguments) {
   const List positional;
@@ -113,7 +140,8 @@ Value keyword_names(std::span<const char* const> names) {
   const auto same_names = [&] {
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] != slot.names[i] ||
-          PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(slot.tuple, i), names[i]) != 0) {
+          (!is_read_only_memory(names[i]) &&
+           PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(slot.tuple, i), names[i]) != 0)) {
         return false;
       }
     }
@@ -162,7 +190,8 @@ std::optional<VectorCall> vector_call(std::span<const Argument> arguments) {
 
 }  // namespace
 
-Value::Value(const char* utf8) : Value(utf8 ? cached_text(utf8) : Value()) {}
+// Marked once the text is had: a constructor that throws leaves nothing to unmark.
+Value::Value(const char* utf8) : object_(utf8 ? LiteralTexts::text_of(utf8) : nullptr) { made(); }
 Value::Value(std::string_view utf8) : Value(decode(utf8)) {}
 
 Value Value::from_bool(bool flag) { return borrow(flag ? Py_True : Py_False); }
@@ -186,7 +215,11 @@ Value Value::own(PyObject* result) {
   return value;
 }
 
-Value Value::borrow(PyObject* object) noexcept { return own(Py_NewRef(object)); }
+Value Value::borrow(PyObject* object) noexcept {
+  Value value;
+  if (object != Py_None) value.object_ = Py_NewRef(object);
+  return value;
+}
 PyObject* Value::ptr() const noexcept { return object_ ? object_ : Py_None; }
 PyObject* Value::release() && noexcept {
   return object_ ? std::exchange(object_, nullptr) : Py_None;

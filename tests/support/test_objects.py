@@ -139,6 +139,12 @@ def test_a_text_from_a_reused_address_has_its_new_contents():
     assert probe.texts_at_one_address(texts) == texts
 
 
+def test_only_constants_count_as_memory_that_cannot_change():
+    # A literal, a constant array, then a writable static, the stack and the heap: only the first
+    # two may be known by their address alone.
+    assert probe.read_only_kinds() == [True, True, False, False, False]
+
+
 def test_cyclic_data_raises():
     cycle = []
     cycle.append(cycle)
@@ -164,3 +170,59 @@ def test_the_host_exits_cleanly_while_daemon_threads_are_in_native_code():
     for _ in range(20):
         child = run_python(code)
         assert (child.returncode, child.stderr) == (0, "")
+
+
+class Shown:
+    """Counts the calls of its __format__, which gives `shown`, or raises it."""
+
+    def __init__(self, shown):
+        self.shown, self.calls = shown, 0
+
+    def __format__(self, spec):
+        self.calls += 1
+        if isinstance(self.shown, BaseException):
+            raise self.shown
+        return self.shown
+
+
+class Word(str):
+    def __format__(self, spec):
+        return f"<{self}>"
+
+
+@pytest.mark.parametrize(
+    "pattern, values",
+    [
+        ("{} and {}", ["a", 1]),
+        ("{{}} {} }}{{{{", ["x", "unused"]),
+        ("é{}", ["中"]),
+        ("{}:{}", ["a😀", "\ud800"]),
+        ("{}{}", ["", ""]),
+        ("", []),
+        ("{}, {}, {}", [True, 1.5, None]),
+        ("[{}|{}]", [Word("w"), 10**30]),
+        ("{}", [Shown("made")]),
+        ("{}" * 9, list(range(9))),  # more fields than the native way takes
+        ("{0}-{0} {}", ["a", "b"]),
+        ("{:>4}{!r}", [1, "b"]),
+        ("{name}", []),
+        ("{} {}", ["only one"]),
+        ("}", []),
+        ("{", []),
+        ("{} {0}", [Shown("first"), "b"]),
+        ("{} and {}", [Shown(5), "b"]),
+        ("{} and {}", [Shown(LookupError("no")), "b"]),
+    ],
+    ids=repr,
+)
+def test_format_gives_what_str_format_gives(pattern, values):
+    def outcome(format):
+        try:
+            return format()
+        except Exception as error:
+            return type(error), str(error)
+
+    ours = outcome(lambda: probe.formatted(pattern, values))
+    calls = [value.calls for value in values if isinstance(value, Shown)]
+    assert ours == outcome(lambda: pattern.format(*values))
+    assert [value.calls for value in values if isinstance(value, Shown)] == [2 * c for c in calls]

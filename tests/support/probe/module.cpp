@@ -6,6 +6,7 @@
 #include "support/classes.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
+#include "support/read_only_memory.hpp"
 #include "support/recursion.hpp"
 
 using namespace orvalle;
@@ -193,6 +194,25 @@ Value text_facts(const Text& text, std::int64_t cut) {
   return tuple_of(text.size(), text.head(cut), text.slice(cut), copy.build(), Text(text.utf8()));
 }
 
+// format() with the given values, two of them as format's own arguments and any more as a span.
+Text formatted(const Text& pattern, const List& values) {
+  if (values.size() == 2) return format(pattern, values[0], values[1]);
+  return detail::format_fields(pattern, values.as<std::vector<Value>>());
+}
+
+// Which of a literal, a constant array, a writable static, the stack and the heap count as memory
+// that cannot change.
+List read_only_kinds() {
+  static constexpr char kConstant[] = "constant";
+  static char writable[] = "writable";
+  char on_stack[] = "stack";
+  const auto on_heap = std::make_unique<char[]>(8);
+  const void* places[] = {"literal", kConstant, writable, on_stack, on_heap.get()};
+  List kinds;
+  for (const void* place : places) kinds.append(is_read_only_memory(place));
+  return kinds;
+}
+
 // Texts made in turn from one buffer, as a caller may pass one address with new contents.
 List texts_at_one_address(const List& texts) {
   static char buffer[64];
@@ -289,6 +309,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("texts_at_one_address", &texts_at_one_address, "texts"_a);
   m.def("typed", &typed, "text"_a, "count"_a, "*"_a, "ratio"_a = None);
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
+  m.def("formatted", &formatted, "pattern"_a, "values"_a);
+  m.def("read_only_kinds", &read_only_kinds);
   m.def("depth_of", &depth_of, "value"_a);
   m.def("walked_depth", &walked_depth, "value"_a, "leaf"_a);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
