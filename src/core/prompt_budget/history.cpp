@@ -18,7 +18,13 @@ struct MessageLimits {
   std::int64_t reply;
 };
 
-Value field_of(const Value& item, const Value& name) {
+// The two fields that an item has, by attribute or else by key. Neither name is a method of dict,
+// so a plain dict is read by key without a look-up of the attribute.
+enum class Field { content, role };
+
+Value field_of(const Value& item, Field field) {
+  const Value name = field == Field::content ? "content" : "role";
+  if (Map::is_plain(item)) return item.get(name, "");
   return item.has_attr(name) ? item.attr(name) : item.get(name, "");
 }
 
@@ -67,9 +73,12 @@ std::vector<Value> last_items(const Value& messages, std::int64_t count) {
 
 }  // namespace
 
-std::int64_t content_length(const Value& item) { return std::ssize(field_of(item, "content")); }
+std::int64_t content_length(const Value& item) {
+  return std::ssize(field_of(item, Field::content));
+}
 
 Value as_message(const Value& item) {
+  if (Map::is_plain(item)) return item;  // dict has no method to_dict
   return item.has_attr("to_dict") ? item.call("to_dict") : item;
 }
 
@@ -83,8 +92,8 @@ List select_recent_messages(const Value& self, const Value& messages, const Valu
   std::vector<Value> items = last_items(messages, to_limit(max_count));
   std::int64_t total = 0;
   for (Value& item : items) {
-    const Value content = field_of(item, "content");
-    const std::optional<Value> shorter = shorten(content, field_of(item, "role"), limits);
+    const Value content = field_of(item, Field::content);
+    const std::optional<Value> shorter = shorten(content, field_of(item, Field::role), limits);
     if (shorter) item = with_content(item, *shorter);
     total += shorter ? content_length(item) : std::ssize(content);  // not every item can be changed
   }

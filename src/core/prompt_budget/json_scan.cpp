@@ -96,6 +96,7 @@ class Scanner {
   }
 
   bool word() {
+    if (!is_one_of(peek(), "tfnNI-")) return false;  // what the words begin with
     const auto rest = text_.subspan(position_);
     for (const std::string_view word : kWords) {
       if (rest.size() >= word.size() &&
