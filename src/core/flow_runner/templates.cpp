@@ -23,8 +23,10 @@ class Key {
 
   Text text() const { return Text(CodePoints(units_.data(), units_.size(), sizeof(Unit))); }
 
-  // The same as text(), but without a new string for the name that is nearly always meant.
-  Value to_name(const char* usual) const { return *this == usual ? Value(usual) : text(); }
+  bool spells(const CodePoints& name) const {
+    return name.size() == units_.size() &&
+           name.visit([&](auto units) { return std::ranges::equal(units, units_); });
+  }
 
   Key trimmed() const {
     std::span<const Unit> rest = units_;
@@ -84,6 +86,28 @@ std::optional<Placeholder> next_placeholder(auto units, std::size_t from) {
   return std::nullopt;
 }
 
+// The names that one rendering has looked up, so that a name that comes again, as it does in
+// text after text of one map, is neither made nor hashed again.
+class Names {
+ public:
+  Text of(const auto& key) {
+    for (const Known& known : known_) {
+      if (key.spells(known.points)) return known.name;
+    }
+    Text name = key.text();
+    if (known_.size() < kMost) known_.push_back({name, name.code_points()});
+    return name;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 16;
+  struct Known {
+    Text name;
+    CodePoints points;  // of `name`, which keeps them
+  };
+  std::vector<Known> known_;
+};
+
 class Renderer {
  public:
   explicit Renderer(const Value& context) : context_(context) {}
@@ -122,11 +146,11 @@ class Renderer {
     if (const auto parts = key.split()) {
       const auto& [family, name] = *parts;
       if (family == "steps") return step_field(name);
-      if (family == "variables") return section(variables_, "variables").get(name.text());
-      if (family == "secrets") return secret(name.text());
+      if (family == "variables") return section(variables_, "variables").get(names_.of(name));
+      if (family == "secrets") return secret(names_.of(name));
     }
     if (key == "now") return host::timestamp();
-    const Value value = context_.get(key.to_name("agentid"), absent_);
+    const Value value = context_.get(names_.of(key), absent_);
     if (value.same_as(absent_)) return None;
     return value.is_none() ? "None" : value;
   }
@@ -136,7 +160,7 @@ class Renderer {
     if (!parts) return None;
     const auto& [number, field] = *parts;
     const Value position = number.to_int();
-    return section(results_, "steps_results").get(position, absent_).get(field.to_name("result"));
+    return section(results_, "steps_results").get(position, absent_).get(names_.of(field));
   }
 
   Value secret(const Text& name) {
@@ -158,6 +182,7 @@ class Renderer {
   Value results_;
   Value variables_;
   Value secrets_;
+  Names names_;
   TextBuilder output_;
 };
 

@@ -53,6 +53,29 @@ def test_the_scanner_agrees_with_re(engine):
         assert engine._render_template(text, context) == expected
 
 
+def test_names_that_come_again_across_a_map_find_their_own_values(engine):
+    # More names than a rendering keeps, some the beginning of another, in texts of every width.
+    names = ["a", "ab", "b", "é", "名", "😀", "a" * 20] + [f"v{number}" for number in range(20)]
+    context = {"variables": {name: f"<{name}>" for name in names[:-1]}, "agentid": "7"}
+    generator = random.Random(5)
+    params = {
+        f"text{number}": "".join(
+            generator.choice(
+                [f"{{{{variables.{name}}}}}" for name in names] + ["名", "{{agentid}}"]
+            )
+            for _ in range(6)
+        )
+        for number in range(40)
+    }
+
+    def value(match):
+        family, _, name = match[1].partition(".")
+        return context["variables"].get(name, "") if name else context[family]
+
+    expected = {key: re.sub(r"\{\{(.*?)\}\}", value, text) for key, text in params.items()}
+    assert engine._render_params(params, context) == expected
+
+
 def test_only_a_missing_secret_and_a_bad_number_are_logged(engine, caplog):
     engine._render_template("{{secrets.X}}{{variables.x}}{{steps.x.result}}", CONTEXT)
     assert [(record.levelname, record.message) for record in caplog.records] == [
