@@ -4,6 +4,7 @@ import abc
 import asyncio
 import dataclasses
 import inspect
+import json
 import pickle
 import ssl
 
@@ -226,3 +227,38 @@ def test_format_gives_what_str_format_gives(pattern, values):
     calls = [value.calls for value in values if isinstance(value, Shown)]
     assert ours == outcome(lambda: pattern.format(*values))
     assert [value.calls for value in values if isinstance(value, Shown)] == [2 * c for c in calls]
+
+
+class Document(str):
+    pass
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        ' {"a": [1, 2.5, null, true, "\u00e9"]} ',
+        "\t\n\r 1 \t",
+        '"\\ud800"',
+        "NaN",
+        Document("[]"),
+        b'{"a": 1}',
+        bytearray(b"[1]"),
+        "",
+        " ",
+        "\ufeff{}",
+        "1 2",
+        "[1,",
+        "\u3000 1",
+        "[" * 100_000,
+        5,
+    ],
+    ids=lambda text: repr(text)[:20],
+)
+def test_json_is_parsed_as_json_loads_parses_it(text):
+    def outcome(parse):
+        try:
+            return parse(text)
+        except Exception as error:
+            return type(error), str(error), getattr(error, "pos", None)
+
+    assert repr(outcome(probe.parse_json)) == repr(outcome(json.loads))  # NaN is not NaN

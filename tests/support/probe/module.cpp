@@ -5,6 +5,7 @@
 #include "support/boxed.hpp"
 #include "support/classes.hpp"
 #include "support/files.hpp"
+#include "support/json.hpp"
 #include "support/process.hpp"
 #include "support/read_only_memory.hpp"
 #include "support/recursion.hpp"
@@ -311,6 +312,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("text_facts", &text_facts, "text"_a, "cut"_a);
   m.def("formatted", &formatted, "pattern"_a, "values"_a);
   m.def("read_only_kinds", &read_only_kinds);
+  m.def("parse_json", &json::parse, "text"_a);
   m.def("depth_of", &depth_of, "value"_a);
   m.def("walked_depth", &walked_depth, "value"_a, "leaf"_a);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
