@@ -27,7 +27,8 @@ constexpr char32_t fold(char32_t c) {
   return c == U'ſ' ? 's' : unicode::ascii_lower(c);
 }
 
-bool in_segment(char32_t c) { return c == '.' || c == '-' || unicode::is_word(c); }
+// Inline: it is asked of every character of a path.
+inline bool in_segment(char32_t c) { return c == '.' || c == '-' || unicode::is_word(c); }
 
 // The length of the dot and known extension with which `text` begins, or 0.
 std::size_t extension_length(auto text) {
