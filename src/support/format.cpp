@@ -37,7 +37,6 @@ class Plan {
   }
 
   std::span<const Piece> pieces() const noexcept { return std::span(pieces_).first(count_); }
-  std::size_t fields() const noexcept { return fields_; }
 
  private:
   bool read(auto text, std::size_t value_count) noexcept {
@@ -47,8 +46,8 @@ class Plan {
       const char32_t unit = text[at];
       if (unit != '{' && unit != '}') continue;
       const char32_t next = at + 1 < size ? text[at + 1] : 0;
-      if (next ==
-          unit) {  // an escape: the run goes on up to the first brace, the second is dropped
+      // An escape: the run goes on up to the first brace, and the second is dropped.
+      if (next == unit) {
         if (!add({literal, at + 1 - literal})) return false;
         literal = ++at + 1;
       } else if (unit == '{' && next == '}' && fields_ < std::min(value_count, kMostFields)) {
