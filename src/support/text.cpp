@@ -34,6 +34,7 @@ Text::Text(const CodePoints& code_points)
       }))) {}
 
 std::size_t Text::size() const noexcept { return PyUnicode_GET_LENGTH(ptr()); }
+bool Text::is_ascii() const noexcept { return PyUnicode_IS_ASCII(ptr()); }
 
 CodePoints Text::code_points() const noexcept {
   return {PyUnicode_DATA(ptr()), size(), static_cast<int>(PyUnicode_KIND(ptr()))};

@@ -54,6 +54,7 @@ class Text : public Value {
 
   std::size_t size() const noexcept;
   bool empty() const noexcept { return size() == 0; }
+  bool is_ascii() const noexcept;  // known to the interpreter, so it costs no scan
   CodePoints code_points() const noexcept;
   std::string utf8() const;  // surrogates included, so that Text(text.utf8()) == text
   Bytes encode() const;      // strict UTF-8

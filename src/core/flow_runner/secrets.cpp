@@ -24,11 +24,6 @@ bool is_plain(const Text& secret) {
   });
 }
 
-bool is_ascii(const Text& text) {
-  return text.code_points().visit(
-      [](auto units) { return std::ranges::all_of(units, [](char32_t c) { return c < 0x80; }); });
-}
-
 // How `secret` reads inside error texts, printed containers, JSON and addresses. Two forms differ
 // from the others only for some texts, and are made only for those.
 std::vector<Text> escaped_forms(const Text& secret) {
@@ -42,7 +37,7 @@ std::vector<Text> escaped_forms(const Text& secret) {
   };
   // Next to a double quote, a single one is escaped too.
   if (secret.find("'")) forms.push_back((secret + "\"").repr().slice(1, -2));
-  if (!is_ascii(secret)) forms.push_back(unquoted(library("json").call("dumps", secret)));
+  if (!secret.is_ascii()) forms.push_back(unquoted(library("json").call("dumps", secret)));
   return forms;
 }
 
