@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "support/visit.hpp"
@@ -34,8 +35,24 @@ void RunningFrames::mark_made(const void* value) noexcept {
   if (FrameLocals* const frame = holder_of(value)) frame->set_mark(value, true);
 }
 
-void RunningFrames::mark_gone(const void* value) noexcept {
-  if (FrameLocals* const frame = holder_of(value)) frame->set_mark(value, false);
+// While an exception is in flight, a Value of a frame that holds what it unwinds waits; one that
+// goes in a destructor run by the unwinding of another frame waits too, for no longer than the
+// rest of this run of its own.
+bool RunningFrames::mark_gone(const void* value, _object* object) noexcept {
+  FrameLocals* const frame = holder_of(value);
+  if (!frame) return false;
+  frame->set_mark(value, false);
+  return object && frame->unwound_ && std::uncaught_exceptions() > 0 &&
+         frame->unwound_->keep(object);
+}
+
+bool Unwound::keep(_object* object) noexcept {
+  try {
+    objects_.push_back(object);
+    return true;
+  } catch (...) {  // std::bad_alloc: then it goes at once
+    return false;
+  }
 }
 
 FrameLocals* RunningFrames::holder_of(const void* address) noexcept {

@@ -17,16 +17,45 @@
 // a local (the items of a std::vector, a std::map, what a unique_ptr or a std::function holds) is
 // not seen either: a frame keeps Python objects that may refer back to it, across a wait, in a
 // List, a Map or a struct of Values.
+//
+// The outermost frame of a coroutine object ends as an `async def` does: its coroutine has stopped
+// running before any of its Values lets go. Those that go while an exception unwinds the frame
+// wait in an Unwound until its coroutine object has stopped running, or goes on after handling it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+struct _object;
 
 namespace orvalle {
 
 class Visit;
 
 namespace detail {
+
+// What Values of a frame let go of while an exception unwinds it, to be let go of later.
+class Unwound {
+ public:
+  Unwound() = default;
+  Unwound(const Unwound&) = delete;
+  Unwound& operator=(const Unwound&) = delete;
+  ~Unwound() { release(); }
+
+  // Takes over a reference; false, with nothing taken, where there is no memory for it.
+  bool keep(_object* object) noexcept;
+  // Lets go of everything kept, which can run any code.
+  void release() noexcept {
+    if (!objects_.empty()) [[unlikely]]
+      release_all();
+  }
+
+ private:
+  void release_all() noexcept;
+
+  std::vector<_object*> objects_;
+};
 
 class FrameLocals {
  public:
@@ -69,6 +98,10 @@ class FrameLocals {
   const FrameLocals* reached() const noexcept { return reached_; }
   void reach_nowhere() noexcept { reached_ = nullptr; }
 
+  // Lets the Values of this frame that go while an exception unwinds it wait in `unwound`, or
+  // lets them go at once for null: the outermost frame of a coroutine object waits so.
+  void hold_unwound_in(Unwound* unwound) noexcept { unwound_ = unwound; }
+
  private:
   friend class RunningFrames;
   friend class RunningFrame;
@@ -99,6 +132,7 @@ class FrameLocals {
   std::size_t size_;
   std::uint64_t* marks_;
   FrameLocals* reached_ = nullptr;  // the frame that this one's code changes too, if any
+  Unwound* unwound_ = nullptr;
   FrameLocals* next_running_ = nullptr;
   bool running_ = false;
 };
@@ -113,9 +147,11 @@ class RunningFrames {
     if (offset_of(value) < span_) [[unlikely]]
       mark_made(value);
   }
-  static void note_gone(const void* value) noexcept {
+  // Whether the frame that holds the Value at `value` took over its `object`, to let go of later.
+  static bool note_gone(const void* value, _object* object) noexcept {
     if (offset_of(value) < span_) [[unlikely]]
-      mark_gone(value);
+      return mark_gone(value, object);
+    return false;
   }
   // The running frame whose memory holds `address`, if any.
   static FrameLocals* holder_of(const void* address) noexcept;
@@ -127,7 +163,7 @@ class RunningFrames {
     return reinterpret_cast<std::uintptr_t>(value) - low_;
   }
   [[gnu::cold, gnu::noinline]] static void mark_made(const void* value) noexcept;
-  [[gnu::cold, gnu::noinline]] static void mark_gone(const void* value) noexcept;
+  [[gnu::cold, gnu::noinline]] static bool mark_gone(const void* value, _object* object) noexcept;
 
   // Nearly always the frame is the only one running, or the last to have come.
   static void enter(FrameLocals& frame) noexcept {
@@ -151,9 +187,12 @@ class RunningFrames {
   static inline constinit std::uintptr_t span_ = 0;  // from there past the highest; 0 for none
 };
 
-// What every constructor and the destructor of Value report.
+// What every constructor and the destructor of Value report. A Value that goes, already emptied of
+// `object`, lets go of it unless this is true.
 inline void note_value_made(const void* value) noexcept { RunningFrames::note_made(value); }
-inline void note_value_gone(const void* value) noexcept { RunningFrames::note_gone(value); }
+inline bool note_value_gone(const void* value, _object* object) noexcept {
+  return RunningFrames::note_gone(value, object);
+}
 
 // Counts `frame` among the running ones for its lifetime, with the frame it reaches into.
 class RunningFrame {

@@ -45,7 +45,7 @@ Step throw_into(const Value& iterator, const Throw& in);
 
 // What a finished Task gives to whoever awaits it from Python. A StopIteration must not escape,
 // or the awaiter would take it for the end of the coroutine.
-Value result_of(Task<Value>& task) {
+Value result_of(RootTask& task) {
   try {
     return task.take_result();
   } catch (const Exception& error) {
@@ -81,14 +81,16 @@ void show_to_collector(Driver& driver) noexcept;
 
 class Driver {
  public:
-  explicit Driver(Task<Value> task) : task_(std::in_place, std::move(task)) {
-    task_->start(chain_, nullptr);
+  explicit Driver(RootTask task) : task_(std::in_place, std::move(task)) {
+    task_->promise().start(chain_, nullptr);
+    task_->promise().hold_unwound_in(&unwound_);
   }
 
   bool fresh() const { return state_ == State::fresh; }
-  bool running() const { return state_ == State::running; }
+  // Not once its outermost frame has returned, while that frame's locals go.
+  bool running() const { return state_ == State::running && !chain_.returned; }
   bool suspended() const { return state_ == State::suspended; }
-  bool finished() const { return state_ == State::finished; }
+  bool finished() const { return state_ == State::finished || chain_.returned; }
   const Value& awaited() const { return chain_.awaited; }
 
   // Whether the collector must see it before its first wait: a parameter holds what can be part
@@ -125,8 +127,9 @@ class Driver {
   }
 
   // Gives the Task to an awaiter that runs it in its own chain; this coroutine counts as awaited.
-  Task<Value> hand_over() {
-    Task<Value> task = std::move(*task_);
+  RootTask hand_over() {
+    RootTask task = std::move(*task_);
+    task.promise().hold_unwound_in(nullptr);  // its frame is no longer outermost
     finish();
     return task;
   }
@@ -162,7 +165,7 @@ class Driver {
   // Lets go of the frames without running them further, for the collector to break a cycle that
   // closing left in place.
   void discard() {
-    if (running()) return;
+    if (state_ == State::running) return;  // its outermost frame may be ending
     finish();
     chain_ = Chain{};
   }
@@ -179,6 +182,7 @@ class Driver {
     while (chain_.next) {
       if (!chain_.awaited.is_none()) {
         if (std::optional<Value> pending = poll(std::move(sent), std::exchange(thrown, nullptr))) {
+          unwound_.release();  // what a handled exception unwound, while the coroutine still runs
           state_ = State::suspended;
           show_to_collector(*this);
           return {false, *pending};
@@ -202,13 +206,15 @@ class Driver {
     return std::nullopt;
   }
 
+  // It stops running before it lets go of what its frames hold, as an `async def` does: of the
+  // locals that an exception unwound, and then of its parameters.
   Value outcome() {
-    Task<Value> task = std::move(*task_);
+    RootTask task = std::move(*task_);
     finish();
+    unwound_.release();
     return result_of(task);
   }
 
-  // It stops running before it lets go of what its frames hold, as an `async def` does.
   void finish() {
     state_ = State::finished;
     chain_.kept = None;
@@ -219,7 +225,8 @@ class Driver {
   Value name_;            // None until it is set
   Value qualified_name_;  // None for a Task that no function made
   Chain chain_;
-  std::optional<Task<Value>> task_;
+  Unwound unwound_;  // declared before the frames, which may still give it what they let go of
+  std::optional<RootTask> task_;
 };
 
 struct CoroutineObject {
@@ -280,18 +287,24 @@ class SpareObject {
 
 // How a call of the iterator protocol reports a return.
 enum class Ending {
-  stop_iteration,  // as StopIteration(value), or StopIteration() for None, as Python's send() does
-  quiet_none,      // a return of None as an end without an exception, which `await` and next() read
-                   // as StopIteration(None): that spares making one for every call that gives None
+  // send() and throw(), which Python code calls and may catch: StopIteration(value), made afresh,
+  // or StopIteration() for None, as Python's send() does.
+  stop_iteration,
+  // The iterator slot, which `await` calls, and next(): None as an end without an exception, which
+  // they read as StopIteration(None), and a value in the kept StopIteration, which `await` takes
+  // and drops at once. That spares making one for every call.
+  quiet,
 };
 
 PyObject* yield_or_stop(Step step, Ending ending) {
   if (!step.finished) return std::move(step.value).release();
-  if (step.value.is_none()) {
-    if (ending == Ending::stop_iteration) PyErr_SetNone(PyExc_StopIteration);  // with no arguments
-    return nullptr;
+  if (ending == Ending::quiet) {
+    if (!step.value.is_none()) raise_kept_stop_iteration(std::move(step.value));
+  } else if (step.value.is_none()) {
+    PyErr_SetNone(PyExc_StopIteration);  // with no arguments
+  } else {
+    raise_stop_iteration(std::move(step.value));
   }
-  raise_stop_iteration(std::move(step.value));
   return nullptr;
 }
 
@@ -327,7 +340,7 @@ PyObject* send_method(PyObject* self, PyObject* sent) {
 
 // What Python's `await` calls to resume the coroutine with None; asyncio's tasks call am_send.
 PyObject* next_method(PyObject* self) {
-  return step_slot([&] { return driver_of(self).send(None); }, Ending::quiet_none);
+  return step_slot([&] { return driver_of(self).send(None); }, Ending::quiet);
 }
 
 // throw(exception), and the deprecated throw(type[, value[, traceback]])
@@ -571,7 +584,7 @@ void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
 PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
   waiter.chain->kept = awaitable;
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
-    native_ = std::make_unique<Task<Value>>(driver_of(awaitable.ptr()).hand_over());
+    native_ = std::make_unique<RootTask>(driver_of(awaitable.ptr()).hand_over());
   } else {
     waiter.chain->awaited = await_iterator(awaitable);
   }
@@ -583,7 +596,7 @@ PythonAwaiter::~PythonAwaiter() {
 
 void PythonAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
   if (native_) {
-    native_->start_below(waiter_);
+    native_->promise().start_below(waiter_);
   } else {
     waiter_.chain->next = &waiter_;
   }
@@ -610,7 +623,7 @@ void PromiseBase::unhandled_exception() noexcept {
   failure = std::current_exception();
 }
 
-Value make_coroutine(Task<Value> task) {
+Value make_coroutine(RootTask task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;

@@ -39,6 +39,7 @@ class Task;
 namespace detail {
 
 class PromiseBase;
+class RootTask;
 
 // What the frames of one chain of Tasks share. A frame never resumes another: it names the next one
 // here and suspends, so a long run of awaits that finish at once does not grow the stack.
@@ -50,6 +51,9 @@ struct Chain {
   // The object last awaited, as it was given, until the next await or the end of the chain: a
   // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
   Value kept;
+  // The outermost frame has given its result: the coroutine no longer runs, while the frame's
+  // locals go.
+  bool returned = false;
 
   int traverse(const Visit& visit) const { return visit(awaited, result, error, kept); }
 };
@@ -68,7 +72,7 @@ class PythonAwaiter {
 
  private:
   PromiseBase& waiter_;
-  std::unique_ptr<Task<Value>> native_;
+  std::unique_ptr<RootTask> native_;
 };
 
 template <class T>
@@ -99,6 +103,21 @@ class PromiseBase {
     locals_.reach_nowhere();
   }
 
+  // Makes this frame the next of `chain`; `parent` follows when it ends.
+  void start(Chain& chain, PromiseBase* parent) noexcept {
+    this->chain = &chain;
+    this->parent = parent;
+    keep_reach_only_above();
+    chain.next = this;
+  }
+  // The same for the frame of a Task that the frame of `waiter` awaits, which the collector then
+  // walks into, and after which `waiter` goes on.
+  void start_below(PromiseBase& waiter) noexcept {
+    waiter.awaiting = this;
+    start(*waiter.chain, &waiter);
+  }
+  void hold_unwound_in(Unwound* unwound) noexcept { locals_.hold_unwound_in(unwound); }
+
   // Runs the frame until it next suspends, with the Values made in it marked.
   void resume() {
     const RunningFrame running(locals_);
@@ -113,6 +132,10 @@ class PromiseBase {
     return {};
   }
   void unhandled_exception() noexcept;
+  // The outermost frame's result ends its coroutine before the frame's locals go.
+  void note_return() const noexcept {
+    if (!parent) chain->returned = true;
+  }
 
   // What is awaited lives in the chain alone, where the collector sees it: a named object is
   // awaited as `co_await std::move(x)`.
@@ -157,8 +180,14 @@ template <class T>
 class Promise : public PromiseBase {
  public:
   using PromiseBase::PromiseBase;
-  void return_value(T&& result) { result_.emplace(std::move(result)); }
-  void return_value(const T& result) { result_.emplace(result); }
+  void return_value(T&& result) {
+    result_.emplace(std::move(result));
+    note_return();
+  }
+  void return_value(const T& result) {
+    result_.emplace(result);
+    note_return();
+  }
   T take() {
     if (failure) std::rethrow_exception(failure);
     return std::move(*result_);
@@ -172,7 +201,7 @@ template <>
 class Promise<void> : public PromiseBase {
  public:
   using PromiseBase::PromiseBase;
-  void return_void() const noexcept {}
+  void return_void() const noexcept { note_return(); }
   void take() const {
     if (failure) std::rethrow_exception(failure);
   }
@@ -248,7 +277,7 @@ class FramePromise final : public Promise<T> {
   std::tuple<const std::remove_reference_t<Parameters>*...> held_;
 };
 
-Value make_coroutine(Task<Value> task);
+Value make_coroutine(RootTask task);
 void name_coroutine(const Value& coroutine, const Value& qualified_name);
 
 }  // namespace detail
@@ -269,25 +298,16 @@ class [[nodiscard]] Task {
   // The Python coroutine object that runs this Task.
   Value to_python() &&;
 
-  // Makes this Task the next frame of `chain`; `parent` follows when it ends.
-  void start(detail::Chain& chain, detail::PromiseBase* parent) noexcept {
-    promise_->chain = &chain;
-    promise_->parent = parent;
-    promise_->keep_reach_only_above();
-    chain.next = promise_;
-  }
-  // The same for a Task that the frame of `waiter` awaits, which the collector then walks into,
-  // and after which `waiter` goes on.
-  void start_below(detail::PromiseBase& waiter) noexcept {
-    waiter.awaiting = promise_;
-    start(*waiter.chain, &waiter);
-  }
+  // Makes this Task the frame below that of `waiter`, which goes on when it ends.
+  void start_below(detail::PromiseBase& waiter) noexcept { promise_->start_below(waiter); }
   T take_result() { return promise_->take(); }
 
   bool holds_objects() const noexcept { return promise_ && promise_->holds_objects(); }
   int traverse(const Visit& visit) const { return promise_ ? promise_->traverse(visit) : 0; }
 
  private:
+  friend class detail::RootTask;
+
   detail::Promise<T>* promise_;  // in the frame that this Task owns
 };
 
@@ -310,26 +330,45 @@ class TaskAwaiter {
   Task<T> task_;
 };
 
-template <class T>
-Task<Value> as_value_task(Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    co_await std::move(task);
-    co_return None;
-  } else {
-    T result = co_await std::move(task);
-    co_return Value(std::move(result));
+// The Task that a coroutine object runs, of any result, which it gives as a Value. Its frame is the
+// coroutine's outermost, with nothing between them: the coroutine ends as that frame returns.
+class RootTask {
+ public:
+  template <class T>
+  explicit RootTask(Task<T>&& task) noexcept
+      : promise_(std::exchange(task.promise_, nullptr)), take_(&take_as_value<T>) {}
+  RootTask(RootTask&& other) noexcept
+      : promise_(std::exchange(other.promise_, nullptr)), take_(other.take_) {}
+  RootTask& operator=(RootTask&&) = delete;
+  ~RootTask() {  // out of the collector's sight before its frame goes
+    if (PromiseBase* const promise = std::exchange(promise_, nullptr)) promise->destroy_frame();
   }
-}
+
+  PromiseBase& promise() const noexcept { return *promise_; }
+  Value take_result() { return take_(*promise_); }
+  bool holds_objects() const noexcept { return promise_->holds_objects(); }
+  int traverse(const Visit& visit) const { return promise_->traverse(visit); }
+
+ private:
+  template <class T>
+  static Value take_as_value(PromiseBase& promise) {
+    if constexpr (std::is_void_v<T>) {
+      static_cast<Promise<T>&>(promise).take();
+      return None;
+    } else {
+      return Value(static_cast<Promise<T>&>(promise).take());
+    }
+  }
+
+  PromiseBase* promise_;  // in the frame that this owns
+  Value (*take_)(PromiseBase&);
+};
 
 }  // namespace detail
 
 template <class T>
 Value Task<T>::to_python() && {
-  if constexpr (std::same_as<T, Value>) {
-    return detail::make_coroutine(std::move(*this));
-  } else {
-    return detail::make_coroutine(detail::as_value_task(std::move(*this)));
-  }
+  return detail::make_coroutine(detail::RootTask(std::move(*this)));
 }
 
 }  // namespace orvalle

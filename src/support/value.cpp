@@ -250,8 +250,15 @@ Value& Value::operator=(Value&& other) & noexcept {
 }
 
 Value::~Value() {
-  detail::note_value_gone(this);
-  if (PyObject* const object = std::exchange(object_, nullptr)) drop(object);
+  PyObject* const object = std::exchange(object_, nullptr);
+  if (detail::note_value_gone(this, object)) return;  // its frame lets go of it later
+  if (object) drop(object);
+}
+
+// Each is let go of as if by a Value of its own, on no frame's memory.
+void detail::Unwound::release_all() noexcept {
+  const std::vector<PyObject*> objects = std::exchange(objects_, {});
+  for (PyObject* const object : objects) static_cast<void>(Value::own(object));
 }
 
 void Value::drop(PyObject* object) noexcept {

@@ -750,6 +750,59 @@ def test_each_result_ends_in_a_stop_iteration_of_its_own_and_is_not_kept(echo):
     assert alive() is None  # nothing keeps a result that its awaiter has let go
 
 
+def caught_stop(coroutine, step=None):
+    """The StopIteration that ends the coroutine's first step, send(None) or `step`."""
+    try:
+        step(coroutine) if step else coroutine.send(None)
+    except StopIteration as stop:
+        return stop
+    raise AssertionError("the coroutine did not end")
+
+
+async def awaits(echo, value):
+    return await echo(value)
+
+
+@pytest.mark.parametrize("echo", [probe.echo, python_echo], ids=["native", "async def"])
+def test_a_caught_stop_iteration_keeps_nothing_once_its_catcher_lets_go(echo):
+    result = Result()
+    alive = weakref.ref(result)
+    stop = caught_stop(echo(result))
+    del result
+    assert stop.value is alive() and stop.__traceback__ is not None
+    del stop
+    assert alive() is None  # no later result was needed to let it go
+
+
+@pytest.mark.parametrize("echo", [probe.echo, python_echo], ids=["native", "async def"])
+def test_a_cycle_through_a_caught_stop_iteration_is_collected(echo):
+    # A collection untracks a tuple of atomic values: the arguments of the StopIteration that
+    # `await` and next() reuse, once they held one, are tracked again for the next result, so that
+    # a cycle through them is collected.
+    assert caught_stop(awaits(echo, 5)).value == 5
+    gc.collect()
+    token, result = Result(), Result()
+    result.token, alive = token, weakref.ref(result)
+    token.stop = caught_stop(echo(result), step=next if echo is probe.echo else None)
+    del token, result
+    for number in range(3):
+        assert caught_stop(awaits(echo, number)).value == number
+    gc.collect()
+    assert alive() is None
+
+
+@pytest.mark.parametrize("echo", [probe.echo, python_echo], ids=["native", "async def"])
+@pytest.mark.parametrize("value", [None, 7])
+def test_a_stop_iteration_raised_while_handling_an_exception_has_it_as_context(echo, value):
+    for _ in range(2):  # the second time, a kept one could be made again
+        try:
+            raise KeyError("handled")
+        except KeyError as handled:
+            stop = caught_stop(echo(value))
+            assert stop.__context__ is handled and stop.value == value
+    assert caught_stop(echo(value)).__context__ is None
+
+
 class Ready:
     """Ends its await at once, with its value."""
 
@@ -868,3 +921,57 @@ def seen_at_the_end(make, awaited):
 def test_a_coroutine_stops_running_before_it_lets_go_of_its_argument(argument):
     native, python = (seen_at_the_end(make, argument()) for make in (probe.wait_on, wait_on))
     assert native == python == [False, REUSED, REUSED, ("returned", None)]
+
+
+class Token:
+    """What only a coroutine's parameter or local holds."""
+
+
+async def hold_in_parameter(held, awaitable, error):
+    """The twin of support_probe.hold_in_parameter."""
+    await awaitable
+    if error is not None:
+        raise error()
+
+
+async def hold_in_local(held, awaitable, error):
+    """The twin of support_probe.hold_in_local."""
+    local, held = held, None  # noqa: F841
+    await awaitable
+    if error is not None:
+        raise error()
+    return "done"
+
+
+def seen_as_it_lets_go(make, end):
+    """What a weak reference's callback of an object that only a parameter or a local of the
+    coroutine holds finds as the coroutine ends by `end`, after one wait, and lets go of it."""
+    seen, token = [], Token()
+    coroutine = make(token, Pause(), Boom if end == "raises" else None)
+
+    def look(_):
+        seen.append(coroutine.cr_running)
+        for step in (lambda: coroutine.send(None), lambda: coroutine.throw(Boom), coroutine.close):
+            seen.append(outcome_of(step)[0])
+
+    reference = weakref.ref(token, look)
+    del token
+    assert coroutine.send(None) == "paused"
+    if end == "is closed":
+        coroutine.close()
+    else:
+        with contextlib.suppress(StopIteration, Boom):
+            coroutine.send(None)
+    assert reference() is None
+    return seen
+
+
+@pytest.mark.parametrize("end", ["returns", "raises", "is closed"])
+@pytest.mark.parametrize(
+    "native, python",
+    [(probe.hold_in_parameter, hold_in_parameter), (probe.hold_in_local, hold_in_local)],
+    ids=["parameter", "local"],
+)
+def test_a_coroutine_stops_running_before_its_frame_lets_go_of_anything(native, python, end):
+    seen = [seen_as_it_lets_go(make, end) for make in (native, python)]
+    assert seen[0] == seen[1] == [False, REUSED, REUSED, ("returned", None)]

@@ -244,3 +244,60 @@ def test_a_dropped_task_whose_step_waits_in_python_is_collected(engine, caplog):
         gc.collect()
     assert alive() is None and finished == [True]
     assert "Task was destroyed but it is pending!" in caplog.text
+
+
+class Answered:
+    """A skill's call that waits once, without an event loop, and succeeds with what it was sent."""
+
+    def __await__(self):
+        return SkillResult(success=True, output=(yield "asked"))
+
+
+class WaitingRegistry:
+    def execute(self, name, **params):
+        return Answered()
+
+
+async def execute_step_twin(step, context):
+    """An async def of the same shape as _execute_step for a skill step."""
+    result = await context["skill_registry"].execute(step["params"]["name"])
+    return {"result": result.output, "error": None}
+
+
+@pytest.mark.parametrize("end", ["send", "close"])
+def test_a_step_stops_running_before_it_lets_go_of_its_context(engine, end):
+    def seen_at_the_end(execute):
+        class Token:
+            pass
+
+        token, seen = Token(), []
+        context = {"skill_registry": WaitingRegistry(), "token": token}
+        coroutine = execute({"type": "skill", "params": {"name": "probe"}}, context)
+
+        def look(_):
+            seen.append(coroutine.cr_running)
+            for act in (
+                lambda: coroutine.send(None),
+                lambda: coroutine.throw(ValueError),
+                coroutine.close,
+            ):
+                try:
+                    seen.append(("returned", act()))
+                except BaseException as error:  # noqa: BLE001 - what it raises is the answer
+                    seen.append((type(error), str(error)))
+
+        reference = weakref.ref(token, look)
+        del token, context
+        assert coroutine.send(None) == "asked"
+        if end == "close":
+            coroutine.close()
+        else:
+            with pytest.raises(StopIteration) as stop:
+                coroutine.send("r")
+            assert stop.value.value["result"] == "r"
+        assert reference() is None
+        return seen
+
+    reused = (RuntimeError, "cannot reuse already awaited coroutine")
+    native, python = (seen_at_the_end(f) for f in (engine._execute_step, execute_step_twin))
+    assert native == python == [False, reused, reused, ("returned", None)]

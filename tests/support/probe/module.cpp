@@ -78,6 +78,21 @@ Task<> keep_through_member(Value held, Value awaitable) {
 
 Task<> settle(Value /*self*/) { co_return; }
 
+// Awaits `awaitable` holding `held` in a parameter, or in a local, and then raises an `error()`
+// unless it is None. Neither gives a Value, so a coroutine object runs each through a result of
+// another type.
+Task<> hold_in_parameter(Value /*held*/, Value awaitable, Value error) {
+  co_await std::move(awaitable);
+  if (!error.is_none()) raise(error());
+}
+
+Task<Text> hold_in_local(Value held, Value awaitable, Value error) {
+  const Value local = std::exchange(held, None);
+  co_await std::move(awaitable);
+  if (!error.is_none()) raise(error());
+  co_return Text("done");
+}
+
 Task<Text> guarded(Value awaitable) {
   try {
     co_await std::move(awaitable);
@@ -289,6 +304,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("wait_on", &wait_on, "awaitable"_a);
   m.def("nested", &nested, "awaitable"_a, "depth"_a, "trail"_a);
   m.def("held_below", &held_below, "held"_a, "awaitable"_a);
+  m.def("hold_in_parameter", &hold_in_parameter, "held"_a, "awaitable"_a, "error"_a);
+  m.def("hold_in_local", &hold_in_local, "held"_a, "awaitable"_a, "error"_a);
   m.def("keep_in_local", &keep_in_local, "held"_a, "awaitable"_a, "shape"_a, "between"_a);
   m.def("keep_through_member", &keep_through_member, "held"_a, "awaitable"_a);
   m.def("guarded", &guarded, "awaitable"_a);
