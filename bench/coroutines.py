@@ -12,13 +12,19 @@ async def echo(value):
     return value
 
 
-def cost_of(function) -> float:
+def cost_of(function, gives_none=False) -> float:
     async def repeat():
         for number in range(CALLS):
-            await function(number)
+            await function(None if gives_none else number)
 
     return seconds(lambda: asyncio.run(repeat())) / CALLS
 
 
 def run():
-    yield Row("call and await a coroutine", cost_of(support_probe.echo), "async def", cost_of(echo))
+    for what, gives_none in [("a value", False), ("None", True)]:
+        yield Row(
+            f"call and await a coroutine that gives {what}",
+            cost_of(support_probe.echo, gives_none),
+            "async def",
+            cost_of(echo, gives_none),
+        )

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct _object;
@@ -69,7 +70,8 @@ class FrameLocals {
     *static_cast<std::size_t*>(block) = size;
     std::byte* const frame = static_cast<std::byte*>(block) + kHeaderBytes;
     auto* const marks = reinterpret_cast<std::uint64_t*>(frame + marks_offset(size));
-    for (std::size_t word = 0; word < mark_words(size); ++word) marks[word] = 0;
+    marks[0] = 0;  // most frames have one word of marks, which a call to clear would outcost
+    if (mark_words(size) > 1) std::memset(marks + 1, 0, (mark_words(size) - 1) * sizeof *marks);
     return frame;
   }
   static void* block_of(void* frame) noexcept {

@@ -27,20 +27,23 @@ struct FunctionObject {
 
 FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionObject*>(self); }
 
-// The values of a call's parameters, on the stack for a function of a few. Only as many are made
-// as the function takes.
+// The values of a call's parameters, bound by Python's rules, on the stack for a function of a
+// few. Only as many are made as the function takes, and for the common call each is made once,
+// of what it was given.
 class BoundArguments {
  public:
-  explicit BoundArguments(std::size_t count) : count_(count) {
-    if (count > kFew) {
-      many_ = std::make_unique<Value[]>(count);
-    } else {
-      std::uninitialized_value_construct_n(few_, count);
+  BoundArguments(const Definition& function, std::span<PyObject* const> arguments, PyObject* names)
+      : count_(function.callable.arity) {
+    if (count_ > kFew) many_ = std::make_unique<Value[]>(count_);
+    if (!many_ && function.signature.takes_as_given(arguments.size(), names)) {
+      for (PyObject* const argument : arguments)
+        ::new (few_ + made_++) Value(Value::borrow(argument));
+      return;
     }
+    if (!many_) made_ = (std::uninitialized_value_construct_n(few_, count_), count_);
+    function.signature.bind(arguments, names ? Value::borrow(names) : None, values());
   }
-  ~BoundArguments() {
-    if (!many_) std::destroy_n(few_, count_);
-  }
+  ~BoundArguments() { std::destroy_n(few_, made_); }
   BoundArguments(const BoundArguments&) = delete;
   BoundArguments& operator=(const BoundArguments&) = delete;
 
@@ -52,6 +55,7 @@ class BoundArguments {
   union {
     Value few_[kFew];
   };
+  std::size_t made_ = 0;  // of few_
   std::unique_ptr<Value[]> many_;
   std::size_t count_;
 };
@@ -62,9 +66,7 @@ PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, Py
     const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
     std::optional<RecursionGuard> depth;
     if (function.callable.may_recurse) depth.emplace();
-    BoundArguments bound(function.callable.arity);
-    function.signature.bind({arguments, count}, names ? Value::borrow(names) : None,
-                            bound.values());
+    BoundArguments bound(function, {arguments, count}, names);
     Value result = function.callable(bound.values());
     if (function.callable.is_coroutine) name_coroutine(result, function.qualified_name);
     return result;

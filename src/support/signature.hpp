@@ -22,12 +22,17 @@ class Signature {
 
   std::size_t size() const noexcept { return slots_.size(); }
 
+  // Whether a call of `count` arguments, none of them named, gives one value for each parameter,
+  // in order: the common call, which needs no binding.
+  bool takes_as_given(std::size_t count, bool has_keywords) const noexcept {
+    return !has_keywords && count == slots_.size() && all_plain_;
+  }
+
   // Fills `values`, one for each parameter, or throws TypeError. `keyword_names` is a tuple that
   // names the trailing `arguments`, or None.
   void bind(std::span<PyObject* const> arguments, const Value& keyword_names,
             std::span<Value> values) const {
-    if (keyword_names.is_none() && arguments.size() == slots_.size() && all_plain_) {
-      // the common call: one value for each parameter, in order
+    if (takes_as_given(arguments.size(), !keyword_names.is_none())) {
       std::ranges::transform(arguments, values.begin(), Value::borrow);
     } else {
       bind_in_general(arguments, keyword_names, values);

@@ -25,6 +25,61 @@ struct Step {
 
 Value builtin_type(PyObject* type) { return Value::borrow(type); }
 
+// A reference that a coroutine object keeps in its own memory, which is never a frame's: unlike a
+// Value, it has nothing to report as it comes and goes, and a None in it costs nothing.
+class Held {
+ public:
+  Held() noexcept = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { reset(nullptr); }
+
+  void set(Value&& value) noexcept { reset(std::move(value).release()); }
+  void set(const Value& value) noexcept { reset(Py_NewRef(value.ptr())); }
+  void clear() noexcept { reset(nullptr); }
+  Value take() noexcept {
+    PyObject* const object = std::exchange(object_, nullptr);
+    return object ? Value::own(object) : Value();
+  }
+
+  bool is_none() const noexcept { return !object_; }
+  Value get() const noexcept { return Value::borrow(ptr()); }
+  PyObject* ptr() const noexcept { return object_ ? object_ : Py_None; }
+  int traverse(const Visit& visit) const { return object_ ? visit.object(object_) : 0; }
+
+ private:
+  // The new one is in place before the old one goes, which can run any code.
+  void reset(PyObject* object) noexcept {
+    PyObject* const old = std::exchange(object_, object == Py_None ? nullptr : object);
+    if (old) Value::drop(old);
+  }
+
+  PyObject* object_ = nullptr;  // null for None
+};
+
+}  // namespace
+
+// A coroutine object's chain, and what it waits for.
+struct CoroutineChain {
+  Chain links;   // first, for chain_of()
+  Held awaited;  // the Python iterator that `next` waits for, or None
+  Held result;   // how that wait ended
+  Held error;
+  // The object last awaited, as it was given, until the next await or the end of the chain: a
+  // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
+  Held kept;
+
+  int traverse(const Visit& visit) const { return visit(awaited, result, error, kept); }
+};
+
+namespace {
+
+static_assert(std::is_standard_layout_v<CoroutineChain>);
+
+CoroutineChain& chain_of(const PromiseBase& frame) {
+  return *reinterpret_cast<CoroutineChain*>(frame.chain);  // each chain is a coroutine object's
+}
+
 Step send_to(const Value& iterator, const Value& sent) {
   PyObject* value = nullptr;
   const PySendResult status = PyIter_Send(iterator.ptr(), sent.ptr(), &value);
@@ -82,16 +137,16 @@ void show_to_collector(Driver& driver) noexcept;
 class Driver {
  public:
   explicit Driver(RootTask task) : task_(std::in_place, std::move(task)) {
-    task_->promise().start(chain_, nullptr);
+    task_->promise().start(chain_.links, nullptr);
     task_->promise().hold_unwound_in(&unwound_);
   }
 
   bool fresh() const { return state_ == State::fresh; }
   // Not once its outermost frame has returned, while that frame's locals go.
-  bool running() const { return state_ == State::running && !chain_.returned; }
+  bool running() const { return state_ == State::running && !chain_.links.returned; }
   bool suspended() const { return state_ == State::suspended; }
-  bool finished() const { return state_ == State::finished || chain_.returned; }
-  const Value& awaited() const { return chain_.awaited; }
+  bool finished() const { return state_ == State::finished || chain_.links.returned; }
+  Value awaited() const { return chain_.awaited.get(); }
 
   // Whether the collector must see it before its first wait: a parameter holds what can be part
   // of a cycle.
@@ -116,7 +171,7 @@ class Driver {
   Step inject(const Thrown& thrown) {
     if (suspended()) {
       const Throw in{thrown,
-                     thrown.closes_delegate() ? std::nullopt : chain_.awaited.find_attr("throw")};
+                     thrown.closes_delegate() ? std::nullopt : awaited().find_attr("throw")};
       if (!in.delegate_throw) thrown.refuse_if_unfit();
       return advance(None, &in);
     }
@@ -148,18 +203,18 @@ class Driver {
 
   // The name and the qualified name of the function that made it, until either is set to a str.
   Value name() const {
-    if (!name_.is_none()) return name_;
+    if (!name_.is_none()) return name_.get();
     if (qualified_name_.is_none()) return Text("coroutine");
-    return qualified_name_.call("rpartition", ".")[2];
+    return qualified_name_.get().call("rpartition", ".")[2];
   }
   Value qualified_name() const {
-    return qualified_name_.is_none() ? Text("coroutine") : qualified_name_;
+    return qualified_name_.is_none() ? Text("coroutine") : qualified_name_.get();
   }
-  void made_by(Value qualified_name) { qualified_name_ = std::move(qualified_name); }
-  void set_name(Value name) { name_ = std::move(name); }
+  void made_by(const Value& qualified_name) { qualified_name_.set(qualified_name); }
+  void set_name(Value name) { name_.set(std::move(name)); }
   void set_qualified_name(Value qualified_name) {
-    if (name_.is_none()) name_ = name();  // the one that it had stays
-    qualified_name_ = std::move(qualified_name);
+    if (name_.is_none()) name_.set(name());  // the one that it had stays
+    qualified_name_.set(std::move(qualified_name));
   }
 
   // Lets go of the frames without running them further, for the collector to break a cycle that
@@ -167,7 +222,9 @@ class Driver {
   void discard() {
     if (state_ == State::running) return;  // its outermost frame may be ending
     finish();
-    chain_ = Chain{};
+    chain_.awaited.clear();
+    chain_.result.clear();
+    chain_.error.clear();
   }
 
  private:
@@ -179,7 +236,7 @@ class Driver {
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;
     state_ = State::running;
-    while (chain_.next) {
+    while (chain_.links.next) {
       if (!chain_.awaited.is_none()) {
         if (std::optional<Value> pending = poll(std::move(sent), std::exchange(thrown, nullptr))) {
           unwound_.release();  // what a handled exception unwound, while the coroutine still runs
@@ -188,7 +245,7 @@ class Driver {
           return {false, *pending};
         }
       }
-      std::exchange(chain_.next, nullptr)->resume();
+      std::exchange(chain_.links.next, nullptr)->resume();
     }
     return {true, outcome()};
   }
@@ -196,13 +253,14 @@ class Driver {
   // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain.
   std::optional<Value> poll(Value sent, const Throw* thrown) {
     try {
-      Step step = thrown ? throw_into(chain_.awaited, *thrown) : send_to(chain_.awaited, sent);
+      const Value awaited = chain_.awaited.get();
+      Step step = thrown ? throw_into(awaited, *thrown) : send_to(awaited, sent);
       if (!step.finished) return std::move(step.value);
-      chain_.result = std::move(step.value);
+      chain_.result.set(std::move(step.value));
     } catch (const BaseException& error) {
-      chain_.error = error.value();
+      chain_.error.set(error.value());
     }
-    chain_.awaited = None;
+    chain_.awaited.clear();
     return std::nullopt;
   }
 
@@ -217,14 +275,14 @@ class Driver {
 
   void finish() {
     state_ = State::finished;
-    chain_.kept = None;
+    chain_.kept.clear();
     task_.reset();
   }
 
   State state_ = State::fresh;
-  Value name_;            // None until it is set
-  Value qualified_name_;  // None for a Task that no function made
-  Chain chain_;
+  Held name_;            // None until it is set
+  Held qualified_name_;  // None for a Task that no function made
+  CoroutineChain chain_;
   Unwound unwound_;  // declared before the frames, which may still give it what they let go of
   std::optional<RootTask> task_;
 };
@@ -384,7 +442,7 @@ int set_a_name(PyObject* self, PyObject* name, void* attribute) {
   return 0;
 }
 PyObject* get_running(PyObject* self, void*) { return PyBool_FromLong(driver_of(self).running()); }
-PyObject* get_awaited(PyObject* self, void*) { return Value(driver_of(self).awaited()).release(); }
+PyObject* get_awaited(PyObject* self, void*) { return driver_of(self).awaited().release(); }
 
 PyObject* repr(PyObject* self) {
   return slot([&] {
@@ -582,11 +640,11 @@ void PromiseBase::operator delete(void* frame, std::size_t size) noexcept {
 }
 
 PythonAwaiter::PythonAwaiter(PromiseBase& waiter, Value awaitable) : waiter_(waiter) {
-  waiter.chain->kept = awaitable;
+  chain_of(waiter).kept.set(awaitable);
   if (Py_IS_TYPE(awaitable.ptr(), coroutine_type()) && driver_of(awaitable.ptr()).fresh()) {
     native_ = std::make_unique<RootTask>(driver_of(awaitable.ptr()).hand_over());
   } else {
-    waiter.chain->awaited = await_iterator(awaitable);
+    chain_of(waiter).awaited.set(await_iterator(awaitable));
   }
 }
 
@@ -603,7 +661,7 @@ void PythonAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
 }
 
 Value PythonAwaiter::await_resume() {
-  Chain& chain = *waiter_.chain;
+  CoroutineChain& chain = chain_of(waiter_);
   if (native_) {
     try {
       return result_of(*native_);
@@ -614,8 +672,8 @@ Value PythonAwaiter::await_resume() {
       throw_pending();
     }
   }
-  if (!chain.error.is_none()) raise(std::exchange(chain.error, None));
-  return std::exchange(chain.result, None);
+  if (!chain.error.is_none()) raise(chain.error.take());
+  return chain.result.take();
 }
 
 void PromiseBase::unhandled_exception() noexcept {

@@ -42,20 +42,18 @@ class PromiseBase;
 class RootTask;
 
 // What the frames of one chain of Tasks share. A frame never resumes another: it names the next one
-// here and suspends, so a long run of awaits that finish at once does not grow the stack.
-struct Chain {
+// here and suspends, so a long run of awaits that finish at once does not grow the stack. Every
+// chain is a coroutine object's, which keeps the rest of it, what the chain waits for, itself.
+class Chain {
+ public:
   PromiseBase* next = nullptr;
-  Value awaited;  // the Python iterator that `next` waits for, or None
-  Value result;   // how that wait ended
-  Value error;
-  // The object last awaited, as it was given, until the next await or the end of the chain: a
-  // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
-  Value kept;
   // The outermost frame has given its result: the coroutine no longer runs, while the frame's
   // locals go.
   bool returned = false;
 
-  int traverse(const Visit& visit) const { return visit(awaited, result, error, kept); }
+ private:
+  friend struct CoroutineChain;  // which holds each, first
+  Chain() = default;
 };
 
 // A Python awaitable. A coroutine object made by this library that has not yet started gives up

@@ -153,6 +153,7 @@ class Value {
   static Value borrow(PyObject* object) noexcept;
   PyObject* ptr() const noexcept;
   PyObject* release() && noexcept;
+  static void drop(PyObject* object) noexcept;  // lets go of a reference, as a Value would
 
  protected:
   // Lets a derived class adopt an object whose type is already known.
@@ -167,7 +168,6 @@ class Value {
     if (!std::is_constant_evaluated()) note_made();
   }
   void note_made() const noexcept;
-  static void drop(PyObject* object) noexcept;
   static Value from_bool(bool flag);
   static Value from_signed(long long number);
   static Value from_unsigned(unsigned long long number);

@@ -48,6 +48,9 @@ class Visit {
   Visit(Procedure procedure, void* argument) noexcept
       : procedure_(procedure), argument_(argument) {}
 
+  // For src/support only: shows an object that is not None.
+  int object(PyObject* object) const { return procedure_(object, argument_); }
+
   template <class... Held>
   int operator()(const Held&... held) const {
     int answer = 0;
