@@ -29,7 +29,9 @@ class Module : public Value {
 };
 
 // The module that this shared object defines. Its attributes are the place for state that outlives
-// a call: a `static` Value must not be used, as its initialisation can deadlock with the GIL.
+// a call: a `static` Value must not be used, as its initialisation can deadlock with the GIL. A
+// module made again of it, once the first has left sys.modules, shares the first one's namespace,
+// and this stays the first; it is imported in the main interpreter only.
 Value this_module();
 
 namespace detail {
