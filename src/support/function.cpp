@@ -139,13 +139,21 @@ PyTypeObject* function_type() {
   return cpython::type_of(spec, type);
 }
 
+// Interned, and so immortal: each coroutine that the function makes has it as its name, and takes
+// no reference.
+Text interned(std::string_view text) {
+  PyObject* object = Text(text).release();
+  PyUnicode_InternInPlace(&object);
+  return Value::own(object).as<Text>();
+}
+
 }  // namespace
 
 Value new_function(std::string_view qualified_name, Callable callable,
                    const std::vector<Parameter>& parameters) {
   const bool is_coroutine = callable.is_coroutine;
-  auto definition = std::make_unique<Definition>(
-      Definition{qualified_name, Signature(qualified_name, parameters), std::move(callable)});
+  auto definition = std::make_unique<Definition>(Definition{
+      interned(qualified_name), Signature(qualified_name, parameters), std::move(callable)});
   if (definition->signature.size() != definition->callable.arity) {
     throw TypeError(format("{}() takes {} parameters in C++ but declares {}", qualified_name,
                            definition->callable.arity, definition->signature.size()));

@@ -48,10 +48,11 @@ class Held {
   int traverse(const Visit& visit) const { return object_ ? visit.object(object_) : 0; }
 
  private:
-  // The new one is in place before the old one goes, which can run any code.
+  // The new one is in place before the old one goes, which can run any code. An immortal one, such
+  // as the interned name of the function that made the coroutine, has no count to keep.
   void reset(PyObject* object) noexcept {
     PyObject* const old = std::exchange(object_, object == Py_None ? nullptr : object);
-    if (old) Value::drop(old);
+    if (old && !_Py_IsImmortal(old)) Value::drop(old);
   }
 
   PyObject* object_ = nullptr;  // null for None
@@ -68,8 +69,9 @@ struct CoroutineChain {
   // The object last awaited, as it was given, until the next await or the end of the chain: a
   // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
   Held kept;
+  Held returned;  // what the outermost frame returned, if a Value
 
-  int traverse(const Visit& visit) const { return visit(awaited, result, error, kept); }
+  int traverse(const Visit& visit) const { return visit(awaited, result, error, kept, returned); }
 };
 
 namespace {
@@ -231,14 +233,14 @@ class Driver {
   enum class State { fresh, running, suspended, finished };
 
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
-  Step advance(Value sent, const Throw* thrown) {
+  Step advance(const Value& sent, const Throw* thrown) {
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;
     state_ = State::running;
     while (chain_.links.next) {
       if (!chain_.awaited.is_none()) {
-        if (std::optional<Value> pending = poll(std::move(sent), std::exchange(thrown, nullptr))) {
+        if (std::optional<Value> pending = poll(sent, std::exchange(thrown, nullptr))) {
           unwound_.release();  // what a handled exception unwound, while the coroutine still runs
           state_ = State::suspended;
           show_to_collector(*this);
@@ -250,8 +252,9 @@ class Driver {
     return {true, outcome()};
   }
 
-  // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain.
-  std::optional<Value> poll(Value sent, const Throw* thrown) {
+  // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain. What
+  // it sends is sent only once.
+  std::optional<Value> poll(const Value& sent, const Throw* thrown) {
     try {
       const Value awaited = chain_.awaited.get();
       Step step = thrown ? throw_into(awaited, *thrown) : send_to(awaited, sent);
@@ -674,6 +677,17 @@ Value PythonAwaiter::await_resume() {
   }
   if (!chain.error.is_none()) raise(chain.error.take());
   return chain.result.take();
+}
+
+void PromiseBase::return_outermost(Value&& result) noexcept {
+  CoroutineChain& chain = chain_of(*this);
+  chain.returned.set(std::move(result));
+  chain.links.returned = true;
+}
+
+Value PromiseBase::take_outermost() {
+  if (failure) std::rethrow_exception(failure);
+  return chain_of(*this).returned.take();
 }
 
 void PromiseBase::unhandled_exception() noexcept {

@@ -134,6 +134,10 @@ class PromiseBase {
   void note_return() const noexcept {
     if (!parent) chain->returned = true;
   }
+  // The same for a Value, which goes to the coroutine object, out of the frame, where it needs
+  // no marks; and taking it there.
+  void return_outermost(Value&& result) noexcept;
+  Value take_outermost();
 
   // What is awaited lives in the chain alone, where the collector sees it: a named object is
   // awaited as `co_await std::move(x)`.
@@ -179,12 +183,17 @@ class Promise : public PromiseBase {
  public:
   using PromiseBase::PromiseBase;
   void return_value(T&& result) {
+    if constexpr (std::same_as<T, Value>) {
+      if (!parent) return return_outermost(std::move(result));
+    }
     result_.emplace(std::move(result));
     note_return();
   }
-  void return_value(const T& result) {
-    result_.emplace(result);
-    note_return();
+  void return_value(const T& result) { return_value(T(result)); }
+  T take_outermost()
+    requires std::same_as<T, Value>
+  {
+    return parent ? take() : PromiseBase::take_outermost();
   }
   T take() {
     if (failure) std::rethrow_exception(failure);
@@ -353,6 +362,8 @@ class RootTask {
     if constexpr (std::is_void_v<T>) {
       static_cast<Promise<T>&>(promise).take();
       return None;
+    } else if constexpr (std::same_as<T, Value>) {
+      return static_cast<Promise<T>&>(promise).take_outermost();
     } else {
       return Value(static_cast<Promise<T>&>(promise).take());
     }
