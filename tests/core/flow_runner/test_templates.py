@@ -10,6 +10,7 @@ import pytest
 from core import flow_runner
 from core.flow_runner import WorkflowEngine, _safe_eval
 from tests.isolated import run_python
+from tests.odd_items import ODD_ITEMS, OddDict, OddMapping, outcome
 
 CONTEXT = {
     "agentid": "7",
@@ -99,6 +100,39 @@ def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
         engine._render_params(params, CONTEXT)
     with pytest.raises(AttributeError):
         engine._render_params({"n": n}, {"variables": []})
+
+
+def python_render_params(engine, params, context):
+    """Rendering a parameter map as the contract writes it in Python."""
+    rendered = {}
+    for key, value in params.items():
+        if isinstance(value, str):
+            rendered[key] = engine._render_template(value, context)
+        elif isinstance(value, dict):
+            rendered[key] = python_render_params(engine, value, context)
+        elif isinstance(value, list):
+            rendered[key] = [
+                engine._render_template(item, context) if isinstance(item, str) else item
+                for item in value
+            ]
+        else:
+            rendered[key] = value
+    return rendered
+
+
+@pytest.mark.parametrize("odd", ODD_ITEMS)
+def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(engine, odd):
+    def rendered(render):
+        def items():
+            return [("a", "{{agentid}}"), odd("k", "{{agentid}}")]
+
+        return [
+            outcome(lambda: render(engine, OddMapping(items()), CONTEXT)),
+            outcome(lambda: render(engine, {"p": OddDict(items())}, CONTEXT)),
+        ]
+
+    ours = rendered(lambda engine, params, context: engine._render_params(params, context))
+    assert ours == rendered(python_render_params)
 
 
 class Shouting(WorkflowEngine):
