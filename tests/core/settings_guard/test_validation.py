@@ -190,6 +190,41 @@ def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(odd):
     assert ports(guard._scan_ports_recursive) == ports(python_scan_ports)
 
 
+class CountedKey(str):
+    """A key that counts the times it is turned into text, by str() or by formatting."""
+
+    made = 0
+
+    def __str__(self):
+        CountedKey.made += 1
+        return str.__str__(self)
+
+
+def test_each_path_is_built_once_from_its_parent():
+    config = level = {}
+    for _ in range(300):  # each level holds a finding of each scan, and the next level
+        level.update({CountedKey("t"): "; rm", CountedKey("port"): 0, CountedKey("n"): {}})
+        level = level["n"]
+    guard = SettingsGuard("config.json")
+
+    def ports(scan):
+        errors = []
+        scan(config, "root", [], errors)
+        return errors
+
+    for ours, python in [
+        (
+            lambda: guard._scan_suspicious(config, "root"),
+            lambda: python_scan_suspicious(config, "root"),
+        ),
+        (lambda: ports(guard._scan_ports_recursive), lambda: ports(python_scan_ports)),
+    ]:
+        expected = python()
+        CountedKey.made = 0
+        assert ours() == expected
+        assert CountedKey.made < 600  # each key once: for a finding's place or for a parent's
+
+
 def test_names_hold_word_characters_and_hyphens_only():
     platforms = ["微信-é_1", "", 5, "a\n", "e\u0301"]
     config = {
