@@ -85,7 +85,7 @@ def run():
     nested = nested_findings(700)
     assert len(guard.validate(nested)[1]) == len(plain_validate(nested)) == 1400
     what = "validate 700 nested maps, each with two findings"
-    yield Row(what, seconds(lambda: guard.validate(nested)), "plain Python", plain(nested), 1)
+    yield Row(what, seconds(lambda: guard.validate(nested)), "plain Python", plain(nested), 0.5)
 
     short, long = {"a": "$(" * 20_000}, {"a": "$(" * 200_000}
     yield Row('validate "$(" * 20,000', ours(short), "plain Python", plain(short))
