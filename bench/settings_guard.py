@@ -31,6 +31,15 @@ def large_config() -> dict:
     return {"llm": {"provider": "openai"}, "web": {"port": 8080}, "models_library": models}
 
 
+def nested_findings(depth: int) -> dict:
+    """Maps nested `depth` deep, each with a suspicious text and a port out of range."""
+    config = level = {}
+    for _ in range(depth):
+        level.update({"command": "; rm -rf /", "port": 0, "next": {}})
+        level = level["next"]
+    return config
+
+
 def plain_validate(config: dict) -> list[str]:
     """The checks that grow with the configuration, in plain Python and in a single walk."""
     errors = []
@@ -72,6 +81,11 @@ def run():
     size = len(json.dumps(config, ensure_ascii=False).encode())
     what = f"validate a configuration of {size / 1e6:.1f} MB"
     yield Row(what, ours(config), "plain Python", plain(config), 3)
+
+    nested = nested_findings(700)
+    assert len(guard.validate(nested)[1]) == len(plain_validate(nested)) == 1400
+    what = "validate 700 nested maps, each with two findings"
+    yield Row(what, seconds(lambda: guard.validate(nested)), "plain Python", plain(nested), 0.5)
 
     short, long = {"a": "$(" * 20_000}, {"a": "$(" * 200_000}
     yield Row('validate "$(" * 20,000', ours(short), "plain Python", plain(short))

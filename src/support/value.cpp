@@ -370,10 +370,39 @@ Value Value::slice(std::optional<std::int64_t> start, std::optional<std::int64_t
   return (*this)[own(PySlice_New(Value(start).ptr(), Value(stop).ptr(), nullptr))];
 }
 
+// Python's UNPACK_SEQUENCE: a tuple or list of two is read in place, anything else iterated, and
+// no further than one item past the two.
+Entry unpack_pair(const Value& pair) {
+  PyObject* const object = pair.ptr();
+  if ((PyTuple_CheckExact(object) || PyList_CheckExact(object)) && Py_SIZE(object) == 2) {
+    PyObject* const* const items = PySequence_Fast_ITEMS(object);
+    return {Value::borrow(items[0]), Value::borrow(items[1])};
+  }
+  PyObject* const iterator = PyObject_GetIter(object);
+  if (!iterator && PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(object)->tp_iter &&
+      !PySequence_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object",
+                 Py_TYPE(object)->tp_name);
+  }
+  const Value held = Value::own(iterator);
+  const auto next = [&]() -> std::optional<Value> {
+    if (PyObject* const item = PyIter_Next(iterator)) return Value::own(item);
+    if (PyErr_Occurred()) throw_pending();
+    return std::nullopt;
+  };
+  std::optional<Value> key = next();
+  std::optional<Value> value = key ? next() : std::nullopt;
+  if (!value) {
+    throw ValueError(format("not enough values to unpack (expected 2, got {})", key ? 1 : 0));
+  }
+  if (next()) throw ValueError("too many values to unpack (expected 2)");
+  return {std::move(*key), std::move(*value)};
+}
+
 std::vector<Entry> Value::items() const {
   std::vector<Entry> entries;
   if (!PyDict_CheckExact(ptr())) {
-    for (const Value& pair : call("items")) entries.emplace_back(pair[0], pair[1]);
+    for (const Value& pair : call("items")) entries.push_back(unpack_pair(pair));
     return entries;
   }
   entries.reserve(PyDict_GET_SIZE(ptr()));

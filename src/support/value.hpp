@@ -131,7 +131,9 @@ class Value {
   void set(const Value& key, const Value& value) const;
   void erase(const Value& key) const;
   Value slice(std::optional<std::int64_t> start, std::optional<std::int64_t> stop = {}) const;
-  std::vector<Entry> items() const;  // a snapshot, so the map may change during the walk
+  // A snapshot, so the map may change during the walk. Each item of a mapping's items() is
+  // unpacked as `for key, value in mapping.items()` unpacks it.
+  std::vector<Entry> items() const;
   Iterator begin() const;
   std::default_sentinel_t end() const noexcept { return {}; }
 
@@ -195,6 +197,9 @@ struct Entry {
   Value key;
   Value value;
 };
+
+// `key, value = pair`, with Python's errors: any iterable of exactly two items.
+Entry unpack_pair(const Value& pair);
 
 class Value::Iterator {
  public:

@@ -7,6 +7,7 @@ import inspect
 import json
 import pickle
 import ssl
+import warnings
 
 import pytest
 
@@ -144,6 +145,35 @@ def test_only_constants_count_as_memory_that_cannot_change():
     # A literal, a constant array, then a writable static, the stack and the heap: only the first
     # two may be known by their address alone.
     assert probe.read_only_kinds() == [True, True, False, False, False]
+
+
+def test_a_warning_watch_sees_each_warning_and_leaves_what_becomes_of_it_to_the_filters():
+    registry = {}
+
+    def warn():  # without a registry, as the parser and the compiler warn
+        warnings.warn_explicit("w", UserWarning, "f.py", 1)
+
+    def warn_once():
+        warnings.warn_explicit("r", UserWarning, "f.py", 2, registry=registry)
+
+    filters = list(warnings.filters)
+    for action, shown in [("ignore", 0), ("default", 1), ("always", 1)]:
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter(action)
+            assert probe.warns(warn) and not probe.warns(int)
+            probe.ignoring_warnings(warn)
+            assert len(caught) == shown
+    with warnings.catch_warnings(action="error"):
+        with pytest.raises(UserWarning):
+            probe.warns(warn)
+        probe.ignoring_warnings(warn)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("default")
+        for _ in range(2):  # shown once: what the filters remember is not reset
+            warn_once()
+            probe.warns(warn_once)
+    assert len(caught) == 1
+    assert warnings.filters == filters
 
 
 def test_cyclic_data_raises():

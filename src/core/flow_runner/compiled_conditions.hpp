@@ -1,7 +1,8 @@
 // The code of each condition text, kept once it has been checked and compiled. A workflow evaluates
 // the same few conditions at every run, and parsing, checking and compiling one costs several times
 // evaluating it, while the code that a text gives is always the same. A text that fails is not
-// kept: it fails afresh, with its own error, each time.
+// kept: it fails afresh, with its own error, each time. Nor is one whose compiling warns: Python
+// gives the warning at each evaluation, or fails with it where warnings are errors.
 //
 // Only plain str texts of moderate length are kept, and a bounded number of them: a placeholder
 // can put a whole web page into a condition, and a new one at every run.

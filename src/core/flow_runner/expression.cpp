@@ -1,13 +1,15 @@
 #include "core/flow_runner/expression.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <optional>
 #include <ranges>
+#include <vector>
 
 #include "core/flow_runner/compiled_conditions.hpp"
 #include "core/flow_runner/metered_arithmetic.hpp"
 #include "support/errors.hpp"
 #include "support/module.hpp"
+#include "support/warnings.hpp"
 
 namespace orvalle::flow_runner {
 namespace {
@@ -43,54 +45,91 @@ struct Place {
   }
 };
 
-// Walks the tree breadth first, so that the outermost offender is the one named. Returns the places
-// of its binary operations in that order.
-std::vector<Place> require_allowed(const Value& tree) {
+// A syntax tree whose every node is allowed, and the places of its arithmetic.
+struct CheckedTree {
+  Value tree;
+  std::vector<Place> operations;  // outermost first
+  bool folds_literals = false;    // whether an operation reads no name, which the compiler folds
+};
+
+// A node met in the walk, with the position of its parent among those met.
+struct Visited {
+  Place place;
+  std::size_t parent;
+  bool is_operation = false;
+  bool reads_name = false;  // it, or a node below it, reads a variable: it is no literal
+};
+
+// Walks the tree breadth first, so that the outermost offender is the one named.
+CheckedTree require_allowed(Value tree) {
   const Value ast = library("ast");
   const Value node_class = ast.attr("AST");
-  std::vector<Place> operations;
-  for (std::deque<Place> pending{{.node = tree}}; !pending.empty(); pending.pop_front()) {
-    const Value& node = pending.front().node;
+  std::vector<Visited> nodes{{.place = {.node = tree}, .parent = 0}};
+  for (std::size_t at = 0; at < nodes.size(); ++at) {
+    const Value node = nodes[at].place.node;  // a copy, as the vector grows
     const std::string kind = node.type_name().utf8();
     if (!is_allowed(kind)) {
       throw ValueError(
           format("Condition expression contains disallowed operation: {}", ast.call("dump", node)));
     }
-    if (kind == "BinOp") operations.push_back(pending.front());
+    nodes[at].is_operation = kind == "BinOp";
+    nodes[at].reads_name = kind == "Name" && node.attr("id") != "__debug__";
 
     for (const Value& field : node.attr("_fields")) {
       const Value content = node.attr(field, None);
       if (content.is<List>()) {
-        for (std::size_t at = 0; at < content.size(); ++at) {
-          pending.push_back({content[at], content, at});
+        for (std::size_t index = 0; index < content.size(); ++index) {
+          nodes.push_back({.place = {content[index], content, index}, .parent = at});
         }
       } else if (content.is_instance(node_class)) {
-        pending.push_back({content, node, field});
+        nodes.push_back({.place = {content, node, field}, .parent = at});
       }
     }
   }
-  return operations;
-}
-
-// A syntax tree whose every node is allowed, and the places of its arithmetic.
-struct CheckedTree {
-  Value tree;
-  std::vector<Place> operations;
-};
-
-CheckedTree check(const Text& expression) {
-  Value tree = parse(expression);
-  std::vector<Place> operations = require_allowed(tree);
-  return {.tree = std::move(tree), .operations = std::move(operations)};
-}
-
-// `globals` is given the meter if the code calls it.
-CompiledCondition compile(const CheckedTree& checked, const Map& globals) {
-  for (const Place& place : std::views::reverse(checked.operations)) {  // operands first
-    place.replace(metered(place.node, globals));
+  // A node comes after its parent, so one pass from the end carries what it reads up.
+  for (std::size_t at = nodes.size(); at-- > 1;) {
+    if (nodes[at].reads_name) nodes[nodes[at].parent].reads_name = true;
   }
-  return {.code = builtin("compile")(checked.tree, "<condition>", "eval"),
-          .metered = has_meter(globals)};
+  CheckedTree checked{.tree = std::move(tree)};
+  for (const Visited& visited : nodes) {
+    if (!visited.is_operation) continue;
+    checked.operations.push_back(visited.place);
+    if (!visited.reads_name) checked.folds_literals = true;
+  }
+  return checked;
+}
+
+CheckedTree check(const Text& expression) { return require_allowed(parse(expression)); }
+
+Value compile(const Value& tree) { return builtin("compile")(tree, "<condition>", "eval"); }
+
+// The compiler folds an operation of literals into a literal, which it may then warn of (`(1 + 1)
+// is x`); metered, the operation is a call, which it neither folds nor warns of. So a tree with
+// such an operation is compiled as it was written first, for the compiler's own warnings and
+// errors, and the metered tree adds none.
+CompiledCondition compile(const CheckedTree& checked) {
+  std::optional<Value> as_written;
+  if (checked.folds_literals) as_written = compile(checked.tree);
+  bool metered_any = false;
+  for (const Place& place : std::views::reverse(checked.operations)) {  // operands first
+    const Value operation = metered(place.node);
+    if (operation.same_as(place.node)) continue;
+    place.replace(operation);
+    metered_any = true;
+  }
+  if (!metered_any && as_written) return {.code = *as_written, .metered = false};
+  if (!as_written) return {.code = compile(checked.tree), .metered = metered_any};
+  const WarningsIgnored given_already;
+  return {.code = compile(checked.tree), .metered = true};
+}
+
+// A text whose compiling warns is not kept: Python's own compiling warns again at each evaluation,
+// and fails where warnings are errors, whatever the filters were the first time.
+CompiledCondition compile_afresh(const Text& expression, CompiledConditions* kept) {
+  const WarningWatch warnings;
+  const CompiledCondition compiled = compile(check(expression));
+  if (kept && !warnings.warned()) kept->keep(expression, compiled);
+  return compiled;
 }
 
 }  // namespace
@@ -106,17 +145,12 @@ Map allowed_builtins() {
 
 bool safe_eval(const Text& expression, const Value& names) {
   const std::shared_ptr<CompiledConditions> kept = CompiledConditions::of_this_module();
-  std::optional<CompiledCondition> compiled = kept ? kept->find(expression) : std::nullopt;
-  std::optional<CheckedTree> checked;
-  if (!compiled) checked = check(expression);  // bad syntax fails before anything is looked up
+  std::optional<CompiledCondition> found = kept ? kept->find(expression) : std::nullopt;
+  // Bad syntax fails before `_ALLOWED_BUILTINS` is looked up.
+  const CompiledCondition compiled = found ? *found : compile_afresh(expression, kept.get());
   const Map globals{{"__builtins__", this_module().attr("_ALLOWED_BUILTINS")}};
-  if (checked) {
-    compiled = compile(*checked, globals);
-    if (kept) kept->keep(expression, *compiled);
-  } else if (compiled->metered) {
-    give_meter(globals);
-  }
-  return builtin("eval")(compiled->code, globals, names).as<bool>();
+  if (compiled.metered) give_meter(globals);
+  return builtin("eval")(compiled.code, globals, names).as<bool>();
 }
 
 }  // namespace orvalle::flow_runner

@@ -124,12 +124,9 @@ const char* function_of(const Value& operation) {
 
 void give_meter(const Map& globals) { globals.set(kMeter, new_meter()); }
 
-bool has_meter(const Map& globals) { return globals.contains(kMeter); }
-
-Value metered(const Value& operation, const Map& globals) {
+Value metered(const Value& operation) {
   const char* const function = function_of(operation);
   if (!function) return operation;
-  if (!has_meter(globals)) give_meter(globals);
 
   const Value ast = library("ast");
   const auto node = [&](const char* kind, const auto&... fields) {

@@ -11,14 +11,14 @@
 
 namespace orvalle::flow_runner {
 
-// A syntax node with the same value as the binary `operation`, to be evaluated with `globals`. The
-// nodes of one `globals` share an allowance for the texts and lists that they build, and raise
-// ValueError rather than exceed it.
-Value metered(const Value& operation, const Map& globals);
+// A syntax node with the same value as the binary `operation`, which calls the meter of the
+// globals that it is evaluated with; the operation itself where what it makes cannot grow. The
+// nodes evaluated with one meter share an allowance for the texts and lists that they build, and
+// raise ValueError rather than exceed it.
+Value metered(const Value& operation);
 
-// What `metered` does to `globals`, for evaluating again the code of nodes that it made: the nodes
-// call the meter, and each evaluation has an allowance of its own.
+// Gives `globals` a meter, as each evaluation of code with metered nodes needs: each has an
+// allowance of its own.
 void give_meter(const Map& globals);
-bool has_meter(const Map& globals);
 
 }  // namespace orvalle::flow_runner

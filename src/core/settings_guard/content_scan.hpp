@@ -2,7 +2,7 @@
 //
 // A map or a list is a level of a Recursion: one nested too deep for Python's recursion limit is
 // refused with RecursionError, and the depth takes no native stack: in either build, 32 KiB of
-// thread stack scans 100 nested maps or lists and 1,400 alike. A level takes 304 bytes of heap.
+// thread stack scans 100 nested maps or lists and 1,400 alike. A level takes 352 bytes of heap.
 // (Scanned recursively, a level took 369 bytes of stack in the release build and 2,038 in the
 // sanitized one.)
 #pragma once

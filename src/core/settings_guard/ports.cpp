@@ -54,8 +54,13 @@ bool is_port_key(const Text& key) {
   return is_port();
 }
 
-// Unlike str(), this does not refuse an integer of thousands of digits.
-Text in_decimal(const Value& integer) { return library("decimal").call("Decimal", integer).str(); }
+// Unlike str(), this does not refuse an integer of thousands of digits. One of 64 bits, as nearly
+// every port is, is written without the decimal module.
+Text in_decimal(const Value& integer) {
+  const auto number = integer.as<std::int64_t>();  // which saturates
+  if (number > INT64_MIN && number < INT64_MAX) return format("{}", number);
+  return library("decimal").call("Decimal", integer).str();
+}
 
 void check_port(const Text& path, const Value& port, const List& errors) {
   if (!is_integer(port)) return errors.append(path + " Must be an integer");

@@ -9,7 +9,7 @@
 // A map is a level of a Recursion: one nested too deep for Python's recursion limit is refused with
 // RecursionError, and the depth takes no native stack: the least thread stack that scans 100
 // nested maps, 32 KiB in the release build and 44 KiB in the sanitized one, scans 1,400 too. A
-// level takes 304 bytes of heap. (Visited recursively, a map in a map took 492 bytes of stack in
+// level takes 352 bytes of heap. (Visited recursively, a map in a map took 492 bytes of stack in
 // the release build and 4,055 in the sanitized one.)
 #pragma once
 

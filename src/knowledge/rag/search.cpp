@@ -144,14 +144,7 @@ std::vector<Entry> ranked(const Value& self, const Map& chunks, const Value& que
 
 std::vector<Entry> pairs_of(const Value& documents) {
   std::vector<Entry> pairs;
-  for (const Value& pair : documents) {
-    const Value items = tuple_from(pair);
-    if (const std::size_t size = items.size(); size != 2) {
-      throw ValueError(size > 2 ? Text("too many values to unpack (expected 2)")
-                                : format("not enough values to unpack (expected 2, got {})", size));
-    }
-    pairs.emplace_back(items[0], items[1]);
-  }
+  for (const Value& pair : documents) pairs.push_back(unpack_pair(pair));
   return pairs;
 }
 

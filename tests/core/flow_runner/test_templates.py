@@ -1,3 +1,4 @@
+import ast
 import collections
 import contextlib
 import random
@@ -10,6 +11,7 @@ import pytest
 from core import flow_runner
 from core.flow_runner import WorkflowEngine, _safe_eval
 from tests.isolated import run_python
+from tests.odd_items import ODD_ITEMS, OddDict, OddMapping, outcome
 
 CONTEXT = {
     "agentid": "7",
@@ -99,6 +101,39 @@ def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
         engine._render_params(params, CONTEXT)
     with pytest.raises(AttributeError):
         engine._render_params({"n": n}, {"variables": []})
+
+
+def python_render_params(engine, params, context):
+    """Rendering a parameter map as the contract writes it in Python."""
+    rendered = {}
+    for key, value in params.items():
+        if isinstance(value, str):
+            rendered[key] = engine._render_template(value, context)
+        elif isinstance(value, dict):
+            rendered[key] = python_render_params(engine, value, context)
+        elif isinstance(value, list):
+            rendered[key] = [
+                engine._render_template(item, context) if isinstance(item, str) else item
+                for item in value
+            ]
+        else:
+            rendered[key] = value
+    return rendered
+
+
+@pytest.mark.parametrize("odd", ODD_ITEMS)
+def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(engine, odd):
+    def rendered(render):
+        def items():
+            return [("a", "{{agentid}}"), odd("k", "{{agentid}}")]
+
+        return [
+            outcome(lambda: render(engine, OddMapping(items()), CONTEXT)),
+            outcome(lambda: render(engine, {"p": OddDict(items())}, CONTEXT)),
+        ]
+
+    ours = rendered(lambda engine, params, context: engine._render_params(params, context))
+    assert ours == rendered(python_render_params)
 
 
 class Shouting(WorkflowEngine):
@@ -446,6 +481,60 @@ def test_arithmetic_is_still_pythons():
         expression = f"{a} {x} ({b} {y} {c}) {z} {d}"
         assert outcome(_safe_eval, expression) == outcome(eval, expression), expression
     assert _safe_eval("'order 123456789, 100%% of 987654321: %5s' % (99999999999 * 9)", {})
+
+
+def python_safe_eval(expression, context):
+    """Parsing, compiling and evaluating a condition as the contract writes it in Python, for
+    expressions of allowed nodes."""
+    try:
+        tree = ast.parse(expression.strip(), mode="eval")
+    except SyntaxError as error:
+        raise ValueError(f"Condition expression syntax error: {error}") from error
+    code = compile(tree, "<condition>", "eval")
+    return bool(eval(code, {"__builtins__": flow_runner._ALLOWED_BUILTINS}, context))
+
+
+@pytest.mark.parametrize(
+    "expression",
+    [
+        "w is 1",  # the compiler warns
+        r"'\d' == w",  # the parser warns
+        "(1 + 1) is w",  # the compiler warns of what it folded into a literal
+        "(1 + 2)[w]",
+        "w * 2 is not 'ww'",
+    ],
+)
+def test_a_condition_that_warns_warns_at_every_evaluation(expression):
+    def evaluations(evaluate):
+        seen = []
+        for action in ["ignore", "default", "default", "error", "default", "error"]:
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter(action)
+                result = outcome(lambda: evaluate(expression, {"w": "w"}))
+            seen.append((result, [(w.category, str(w.message), w.filename) for w in caught]))
+        return seen
+
+    filters = list(warnings.filters)
+    ours = evaluations(_safe_eval)
+    assert ours == evaluations(python_safe_eval)
+    assert [len(caught) for _, caught in ours] == [0, 1, 1, 0, 1, 0]
+    assert warnings.filters == filters
+
+
+def test_only_what_compiles_without_a_warning_is_kept(monkeypatch):
+    parsed = collections.Counter()
+
+    def counting(source, *arguments, **keywords):
+        parsed[source] += 1
+        return real_parse(source, *arguments, **keywords)
+
+    real_parse = ast.parse
+    monkeypatch.setattr(ast, "parse", counting)
+    texts = ["v is 1 or v == 3", "v == 3 and 'kept'", "v * 3 == 9 and 'kept'"]
+    with warnings.catch_warnings(action="ignore"):
+        for _ in range(3):
+            assert all(_safe_eval(text, {"v": 3}) for text in texts)
+    assert parsed == dict(zip(texts, [3, 1, 1], strict=True))
 
 
 def test_a_condition_compiled_once_is_metered_and_looked_up_afresh_at_each_evaluation(monkeypatch):

@@ -6,6 +6,7 @@ import pytest
 
 from core import settings_guard
 from core.settings_guard import SettingsGuard
+from tests.odd_items import ODD_ITEMS, OddDict, outcome
 
 RANGE = "Exceeds valid port range (1-65535)"
 ILLEGAL = "Contains illegal characters (only allow letters, numbers, underscores, hyphens, Chinese)"
@@ -134,6 +135,94 @@ def test_findings_carry_the_path_of_their_value():
         f"services[1].port Value -1 {RANGE}",
         f"port Value 1{'0' * 5000} {RANGE}",
     ]
+
+
+def python_scan_suspicious(obj, path):
+    """The content scan as the contract writes it in Python."""
+    found = []
+    if isinstance(obj, str):
+        for pattern in settings_guard.SUSPICIOUS_PATTERNS:
+            if match := pattern.search(obj):
+                excerpt = obj[max(0, match.start() - 20) : match.end() + 20]
+                found.append(f"[{path}] Detected suspicious content: ...{excerpt}...")
+                break
+    elif isinstance(obj, dict):
+        for key, value in obj.items():
+            found.extend(python_scan_suspicious(value, key if path == "root" else f"{path}.{key}"))
+    elif isinstance(obj, list):
+        for index, item in enumerate(obj):
+            found.extend(python_scan_suspicious(item, f"{path}[{index}]"))
+    return found
+
+
+def python_scan_ports(obj, path, known_fields, errors):
+    """The recursive port scan as the contract writes it in Python, for keys that are "port" and
+    no known fields."""
+    if not isinstance(obj, dict):
+        return
+    for key, value in obj.items():
+        child = key if path == "root" else f"{path}.{key}"
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            if key == "port" and not 1 <= int(value) <= 65535:
+                errors.append(f"{child} Value {int(value)} {RANGE}")
+        elif isinstance(value, dict):
+            python_scan_ports(value, child, known_fields, errors)
+        elif isinstance(value, list):
+            for index, item in enumerate(value):
+                if isinstance(item, dict):
+                    python_scan_ports(item, f"{child}[{index}]", known_fields, errors)
+
+
+@pytest.mark.parametrize("odd", ODD_ITEMS)
+def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(odd):
+    guard = SettingsGuard("config.json")
+
+    def content(scan):
+        return outcome(
+            lambda: scan({"a": OddDict([("s", "$(x)"), odd("t", "; rm -rf /")])}, "root")
+        )
+
+    def ports(scan):
+        config, errors = {"a": OddDict([("port", -1), odd("port", 0)])}, []
+        return outcome(lambda: scan(config, "root", [], errors) or errors)
+
+    assert content(guard._scan_suspicious) == content(python_scan_suspicious)
+    assert ports(guard._scan_ports_recursive) == ports(python_scan_ports)
+
+
+class CountedKey(str):
+    """A key that counts the times it is turned into text, by str() or by formatting."""
+
+    made = 0
+
+    def __str__(self):
+        CountedKey.made += 1
+        return str.__str__(self)
+
+
+def test_each_path_is_built_once_from_its_parent():
+    config = level = {}
+    for _ in range(300):  # each level holds a finding of each scan, and the next level
+        level.update({CountedKey("t"): "; rm", CountedKey("port"): 0, CountedKey("n"): {}})
+        level = level["n"]
+    guard = SettingsGuard("config.json")
+
+    def ports(scan):
+        errors = []
+        scan(config, "root", [], errors)
+        return errors
+
+    for ours, python in [
+        (
+            lambda: guard._scan_suspicious(config, "root"),
+            lambda: python_scan_suspicious(config, "root"),
+        ),
+        (lambda: ports(guard._scan_ports_recursive), lambda: ports(python_scan_ports)),
+    ]:
+        expected = python()
+        CountedKey.made = 0
+        assert ours() == expected
+        assert CountedKey.made < 600  # each key once: for a finding's place or for a parent's
 
 
 def test_names_hold_word_characters_and_hyphens_only():

@@ -9,6 +9,7 @@
 #include "support/process.hpp"
 #include "support/read_only_memory.hpp"
 #include "support/recursion.hpp"
+#include "support/warnings.hpp"
 
 using namespace orvalle;
 
@@ -297,6 +298,18 @@ Value derive_counter(const Value& base) {
       .publish();
 }
 
+// Calls `function` under a WarningWatch, and gives whether it warned.
+bool warns(const Value& function) {
+  const WarningWatch watch;
+  function();
+  return watch.warned();
+}
+
+void ignoring_warnings(const Value& function) {
+  const WarningsIgnored ignored;
+  function();
+}
+
 }  // namespace
 
 ORVALLE_MODULE(support_probe, m) {
@@ -337,6 +350,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("create", &create, "path"_a, "content"_a);
   m.def("repeat_forever", &repeat_forever, "function"_a);
   m.def("derive_counter", &derive_counter, "base"_a);
+  m.def("warns", &warns, "function"_a);
+  m.def("ignoring_warnings", &ignoring_warnings, "function"_a);
 
   Class(m, "Record")
       .field("key", builtin("str"))
