@@ -894,17 +894,23 @@ REUSED = (
 )
 
 
-def seen_at_the_end(make, awaited):
-    """What a weak reference's callback of the one argument of `make` finds when the coroutine ends
-    and lets go of it."""
-    seen, coroutine = [], make(awaited)
+def looking_at(coroutine, seen):
+    """A weak reference's callback that notes in `seen` whether the coroutine runs, and what its
+    send(), throw() and close() do."""
 
     def look(_):
         seen.append(coroutine.cr_running)
         for step in (lambda: coroutine.send(None), lambda: coroutine.throw(Boom), coroutine.close):
             seen.append(outcome_of(step)[0])
 
-    reference = weakref.ref(awaited, look)
+    return look
+
+
+def seen_at_the_end(make, awaited):
+    """What a weak reference's callback of the one argument of `make` finds when the coroutine ends
+    and lets go of it."""
+    seen, coroutine = [], make(awaited)
+    reference = weakref.ref(awaited, looking_at(coroutine, seen))
     del awaited
     with contextlib.suppress(StopIteration):
         while True:
@@ -948,13 +954,7 @@ def seen_as_it_lets_go(make, end):
     coroutine holds finds as the coroutine ends by `end`, after one wait, and lets go of it."""
     seen, token = [], Token()
     coroutine = make(token, Pause(), Boom if end == "raises" else None)
-
-    def look(_):
-        seen.append(coroutine.cr_running)
-        for step in (lambda: coroutine.send(None), lambda: coroutine.throw(Boom), coroutine.close):
-            seen.append(outcome_of(step)[0])
-
-    reference = weakref.ref(token, look)
+    reference = weakref.ref(token, looking_at(coroutine, seen))
     del token
     assert coroutine.send(None) == "paused"
     if end == "is closed":
