@@ -69,7 +69,8 @@ struct CoroutineChain {
   // The object last awaited, as it was given, until the next await or the end of the chain: a
   // frame awaits an argument as `co_await std::move(x)`, and must not let go of it while it runs.
   Held kept;
-  Held returned;  // what the outermost frame returned, if a Value
+  Held returned;            // what the outermost frame returned, if a Value
+  bool gave_value = false;  // in `returned`, once that frame has returned
 
   int traverse(const Visit& visit) const { return visit(awaited, result, error, kept, returned); }
 };
@@ -227,6 +228,7 @@ class Driver {
     chain_.awaited.clear();
     chain_.result.clear();
     chain_.error.clear();
+    chain_.returned.clear();
   }
 
  private:
@@ -273,6 +275,7 @@ class Driver {
     RootTask task = std::move(*task_);
     finish();
     unwound_.release();
+    if (chain_.gave_value) return chain_.returned.take();  // after which nothing can fail
     return result_of(task);
   }
 
@@ -682,7 +685,7 @@ Value PythonAwaiter::await_resume() {
 void PromiseBase::return_outermost(Value&& result) noexcept {
   CoroutineChain& chain = chain_of(*this);
   chain.returned.set(std::move(result));
-  chain.links.returned = true;
+  chain.gave_value = chain.links.returned = true;
 }
 
 Value PromiseBase::take_outermost() {
@@ -695,7 +698,7 @@ void PromiseBase::unhandled_exception() noexcept {
   failure = std::current_exception();
 }
 
-Value make_coroutine(RootTask task) {
+Value make_coroutine(RootTask&& task) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;

@@ -284,7 +284,7 @@ class FramePromise final : public Promise<T> {
   std::tuple<const std::remove_reference_t<Parameters>*...> held_;
 };
 
-Value make_coroutine(RootTask task);
+Value make_coroutine(RootTask&& task);
 void name_coroutine(const Value& coroutine, const Value& qualified_name);
 
 }  // namespace detail
