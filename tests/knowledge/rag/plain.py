@@ -28,10 +28,7 @@ def rank(
     query_norm = math.sqrt(sum(weight**2 for weight in wanted.values()))
 
     def score(counts):
-        product = 0.0
-        for token, weight in wanted.items():
-            if token in counts:
-                product += weight * (counts[token] * idf[token])
+        product = sum(weight * (counts[t] * idf[t]) for t, weight in wanted.items() if t in counts)
         norm = math.sqrt(sum((count * idf[t]) ** 2 for t, count in counts.items()))
         return product / (query_norm * norm) if norm else 0.0
 

@@ -1,6 +1,7 @@
 import copy
 import dataclasses
 import gc
+import itertools
 import pickle
 import random
 import types
@@ -94,6 +95,49 @@ def test_a_short_list_is_the_head_of_the_whole_ranking():
         assert [key for key, _ in whole] == [key for key, _ in plain.rank(query, pairs)]
         for top_k in [1, 2, 5, 30, 63, 64, 65, 100, 149, 150]:
             assert [(hit.chunk_id, hit.score) for hit in rag.search(query, top_k)] == whole[:top_k]
+
+
+def counted(*counts):
+    terms = "abcd"[: len(counts)]
+    return " ".join(term for term, count in zip(terms, counts, strict=True) for _ in range(count))
+
+
+# Texts that hold the same counts over the query's terms, each of whose scores is a sum of products
+# that a plain sum rounds differently by their order; 68 texts of other words make the idf one where
+# it does. Of the last, more tie than a short list holds, and some of the first have plain sums
+# below those of later ones.
+TIES = {
+    "another order": ("a b c", [counted(1, 1, 4), counted(1, 4, 1)]),
+    "counts above 255": ("a b c", [counted(*c) for c in itertools.permutations([256, 1, 2])]),
+    "six permutations": ("a b c", [counted(*c) for c in itertools.permutations([1, 2, 3])]),
+    "more than the list": ("a b c d", [counted(*c) for c in itertools.permutations([1, 2, 3, 5])]),
+}
+
+# How a ranking is had: by a search with a short list or with the full sort, or by the scoring.
+RANKINGS = {
+    "a short list": lambda rag, query, pairs: [(h.chunk_id, h.score) for h in rag.search(query, 5)],
+    "the full sort": lambda rag, query, pairs: [
+        (h.chunk_id, h.score) for h in rag.search(query, None)
+    ],
+    "the scoring": lambda rag, query, pairs: list(
+        KnowledgeRAG._compute_tfidf(query, pairs).items()
+    ),
+}
+
+
+@pytest.mark.parametrize("tokenizer", [None, str.split], ids=["own tokenizer", "str.split"])
+@pytest.mark.parametrize("ranking", RANKINGS.values(), ids=RANKINGS)
+@pytest.mark.parametrize("query, tied", TIES.values(), ids=TIES)
+def test_equal_weights_in_any_order_score_alike(query, tied, ranking, tokenizer, monkeypatch):
+    texts = [f"other{number}" for number in range(68)] + tied
+    pairs = [(f"{number}#chunk_0", text) for number, text in enumerate(texts)]
+    rag = index_of(**{str(number): text for number, text in enumerate(texts)})
+    if tokenizer:
+        monkeypatch.setattr(KnowledgeRAG, "_tokenize", tokenizer)
+    expected = plain.rank(query, pairs, tokenizer or plain.tokenize)
+    assert len({score for _, score in expected[: len(tied)]}) == 1
+    ranked = ranking(rag, query, pairs)
+    assert ranked == expected[: len(ranked)] and len(ranked) in (5, len(texts))
 
 
 @pytest.mark.parametrize(
