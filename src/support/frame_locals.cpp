@@ -46,15 +46,6 @@ bool RunningFrames::mark_gone(const void* value, _object* object) noexcept {
          frame->unwound_->keep(object);
 }
 
-bool Unwound::keep(_object* object) noexcept {
-  try {
-    objects_.push_back(object);
-    return true;
-  } catch (...) {  // std::bad_alloc: then it goes at once
-    return false;
-  }
-}
-
 FrameLocals* RunningFrames::holder_of(const void* address) noexcept {
   for (FrameLocals* frame = first_; frame; frame = frame->next_running_) {
     if (frame->offset_of(address) < frame->size_) return frame;

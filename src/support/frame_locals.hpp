@@ -26,7 +26,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 struct _object;
 
@@ -36,7 +35,8 @@ class Visit;
 
 namespace detail {
 
-// What Values of a frame let go of while an exception unwinds it, to be let go of later.
+// What Values of a frame let go of while an exception unwinds it, to be let go of later: a list
+// of them, made at the first.
 class Unwound {
  public:
   Unwound() = default;
@@ -48,14 +48,14 @@ class Unwound {
   bool keep(_object* object) noexcept;
   // Lets go of everything kept, which can run any code.
   void release() noexcept {
-    if (!objects_.empty()) [[unlikely]]
+    if (kept_) [[unlikely]]
       release_all();
   }
 
  private:
   void release_all() noexcept;
 
-  std::vector<_object*> objects_;
+  _object* kept_ = nullptr;
 };
 
 class FrameLocals {

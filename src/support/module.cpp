@@ -10,25 +10,18 @@ void (*module_body)(const Module&) = nullptr;
 PyObject* current_module = nullptr;   // the first module made of this shared object
 PyObject* first_namespace = nullptr;  // a copy of its namespace as its body left it
 
-// What the import system sets on each module object of its own.
-bool is_import_attribute(PyObject* name) {
-  for (const char* own : {"__name__", "__spec__", "__loader__", "__file__", "__package__",
-                          "__path__", "__cached__"}) {
-    if (PyUnicode_CompareWithASCIIString(name, own) == 0) return true;
-  }
-  return false;
-}
-
 // A module made again of the same shared object, once the first has left sys.modules, answers
 // with what the first one's body made, as CPython gives a module of a single phase: the state
 // that this shared object keeps belongs to one module, and the objects of both find it there.
+// What the import system gave the new module (its name, spec, loader and file) stays its own.
 int share_first_namespace(PyObject* module) {
   PyObject* const into = PyModule_GetDict(module);
   PyObject *name, *value;
   for (Py_ssize_t at = 0; PyDict_Next(first_namespace, &at, &name, &value);) {
-    if (!is_import_attribute(name) && PyDict_SetItem(into, name, value) < 0) return -1;
+    if (!PyDict_SetDefault(into, name, value)) return -1;
   }
-  return 0;
+  PyObject* const doc = PyDict_GetItemString(first_namespace, "__doc__");
+  return doc ? PyDict_SetItemString(into, "__doc__", doc) : 0;
 }
 
 // Its state is the process's, and its types are made once: a second interpreter must not share

@@ -255,11 +255,17 @@ Value::~Value() {
   if (object) drop(object);
 }
 
-// Each is let go of as if by a Value of its own, on no frame's memory.
-void detail::Unwound::release_all() noexcept {
-  const std::vector<PyObject*> objects = std::exchange(objects_, {});
-  for (PyObject* const object : objects) static_cast<void>(Value::own(object));
+bool detail::Unwound::keep(PyObject* object) noexcept {
+  PyObject* const pending = PyErr_GetRaisedException();  // which a failure must leave alone
+  if (!kept_) kept_ = PyList_New(0);
+  const bool kept = kept_ && PyList_Append(kept_, object) == 0;
+  PyErr_SetRaisedException(pending);  // and a failure's own error goes
+  if (kept) Py_DECREF(object);        // the list holds it now, and it is alive
+  return kept;
 }
+
+// As a Value on no frame's memory would let go of it.
+void detail::Unwound::release_all() noexcept { Value::drop(std::exchange(kept_, nullptr)); }
 
 void Value::drop(PyObject* object) noexcept {
   if (_Py_IsFinalizing()) [[unlikely]] {
@@ -370,13 +376,12 @@ Value Value::slice(std::optional<std::int64_t> start, std::optional<std::int64_t
   return (*this)[own(PySlice_New(Value(start).ptr(), Value(stop).ptr(), nullptr))];
 }
 
-// Python's UNPACK_SEQUENCE: a tuple or list of two is read in place, anything else iterated, and
-// no further than one item past the two.
+// Python's UNPACK_SEQUENCE: a tuple of two is read in place, anything else iterated, and no
+// further than one item past the two.
 Entry unpack_pair(const Value& pair) {
   PyObject* const object = pair.ptr();
-  if ((PyTuple_CheckExact(object) || PyList_CheckExact(object)) && Py_SIZE(object) == 2) {
-    PyObject* const* const items = PySequence_Fast_ITEMS(object);
-    return {Value::borrow(items[0]), Value::borrow(items[1])};
+  if (PyTuple_CheckExact(object) && PyTuple_GET_SIZE(object) == 2) {
+    return {Value::borrow(PyTuple_GET_ITEM(object, 0)), Value::borrow(PyTuple_GET_ITEM(object, 1))};
   }
   PyObject* const iterator = PyObject_GetIter(object);
   if (!iterator && PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(object)->tp_iter &&
@@ -385,18 +390,18 @@ Entry unpack_pair(const Value& pair) {
                  Py_TYPE(object)->tp_name);
   }
   const Value held = Value::own(iterator);
-  const auto next = [&]() -> std::optional<Value> {
-    if (PyObject* const item = PyIter_Next(iterator)) return Value::own(item);
-    if (PyErr_Occurred()) throw_pending();
-    return std::nullopt;
-  };
-  std::optional<Value> key = next();
-  std::optional<Value> value = key ? next() : std::nullopt;
-  if (!value) {
-    throw ValueError(format("not enough values to unpack (expected 2, got {})", key ? 1 : 0));
+  std::array<Value, 3> items;
+  std::size_t count = 0;
+  while (count < items.size()) {
+    PyObject* const item = PyIter_Next(iterator);
+    if (!item) break;
+    items[count++] = Value::own(item);
   }
-  if (next()) throw ValueError("too many values to unpack (expected 2)");
-  return {std::move(*key), std::move(*value)};
+  if (PyErr_Occurred()) throw_pending();
+  if (count > 2) throw ValueError("too many values to unpack (expected 2)");
+  if (count < 2)
+    throw ValueError(format("not enough values to unpack (expected 2, got {})", count));
+  return {std::move(items[0]), std::move(items[1])};
 }
 
 std::vector<Entry> Value::items() const {

@@ -17,6 +17,7 @@ def test_a_module_imported_again_shares_the_first_ones_classes():
         import knowledge.rag as second
 
         assert second is not first and second.__name__ == "knowledge.rag"
+        assert second.__doc__ == first.__doc__ and second.__spec__ is not first.__spec__
         assert second.KnowledgeChunk is first.KnowledgeChunk
         old.add_document("b.txt", "harbour tide")
         new = second.KnowledgeRAG()
