@@ -172,6 +172,7 @@ class Driver {
 
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
   Step advance(Value sent, const Throw* thrown) {
+    ensure_stack();
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;
