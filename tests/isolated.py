@@ -1,6 +1,7 @@
 """Runs code in an interpreter of its own, for what shows only at start-up or at exit."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,6 +21,15 @@ def run_python(code: str, *arguments, timeout=120, **variables) -> subprocess.Co
         text=True,
         timeout=timeout,
     )
+
+
+def ending(child: subprocess.CompletedProcess) -> str:
+    """How a child interpreter ended, for a failed assertion to say: the signal that killed it,
+    the sanitizer's report, or its exit status and the end of what it wrote to stderr."""
+    if child.returncode < 0:
+        return f"killed by {signal.Signals(-child.returncode).name}"
+    reports = [line for line in child.stderr.splitlines() if "ERROR: AddressSanitizer" in line]
+    return reports[0] if reports else f"exit status {child.returncode}: {child.stderr[-2000:]}"
 
 
 def run_traced(code: str, *arguments, calls: list[str], timeout=60) -> tuple[str, list[str]]:

@@ -29,6 +29,15 @@ void set_pending() noexcept {
   }
 }
 
+PyObject* set_short_stack() noexcept {
+  try {
+    detail::raise_short_stack();
+  } catch (...) {
+    set_pending();
+  }
+  return nullptr;
+}
+
 PyTypeObject* type_of(PyType_Spec& spec, PyTypeObject*& cache) {
   if (!cache) cache = reinterpret_cast<PyTypeObject*>(Value::own(PyType_FromSpec(&spec)).release());
   return cache;

@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include "support/errors.hpp"
+#include "support/stack.hpp"
 #include "support/value.hpp"
 
 namespace orvalle::cpython {
@@ -33,6 +34,35 @@ PyObject* slot(Body body) noexcept {
     return nullptr;
   }
 }
+
+// The RecursionError of a thread that may have no more stack.
+PyObject* set_short_stack() noexcept;
+
+// `with_stack<entry>` is the C slot `entry`, which goes on on a segment of stack from the heap
+// where the thread's stack is short (stack.hpp), or fails with RecursionError where the thread may
+// have no more.
+template <auto entry>
+struct WithStack;
+
+template <class... Arguments, PyObject* (*entry)(Arguments...)>
+struct WithStack<entry> {
+  static PyObject* call(Arguments... arguments) noexcept {
+    if (stack_may_be_short()) [[unlikely]]
+      return perhaps_elsewhere(arguments...);
+    return entry(arguments...);
+  }
+
+ private:
+  [[gnu::cold, gnu::noinline]] static PyObject* perhaps_elsewhere(Arguments... arguments) noexcept {
+    if (!stack_is_short()) return entry(arguments...);
+    const auto again = [&]() noexcept { return entry(arguments...); };
+    const std::optional<PyObject*> result = run_on_new_stack(again);
+    return result ? *result : set_short_stack();
+  }
+};
+
+template <auto entry>
+constexpr auto with_stack = &WithStack<entry>::call;
 
 // The heap type of `spec`, made on first use and kept for the life of the process.
 PyTypeObject* type_of(PyType_Spec& spec, PyTypeObject*& cache);

@@ -5,6 +5,7 @@
 #include "support/cpython.hpp"
 #include "support/module.hpp"
 #include "support/signature.hpp"
+#include "support/threads.hpp"
 
 namespace orvalle::detail {
 namespace {
@@ -60,11 +61,37 @@ class BoundArguments {
   std::size_t count_;
 };
 
-PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags, PyObject* names) {
+// A level of the limit that sys.setrecursionlimit sets, held for a call as the frame of a def holds
+// one: a path that goes through Python and back at each level of a value then takes as much of it
+// as the same code in Python would, and no level of the count that guards CPython's own C code.
+// The interpreter may go a few levels past the limit while it handles the error of the limit.
+class FrameLevel {
+ public:
+  FrameLevel() : thread_(PyThreadState_Get()) {
+    const int left = thread_->py_recursion_remaining--;
+    if (left > 0 || (thread_->recursion_headroom && left > -kHeadroom)) return;
+    ++thread_->py_recursion_remaining;
+    throw RecursionError("maximum recursion depth exceeded");
+  }
+  ~FrameLevel() {
+    park_if_abandoned();
+    ++thread_->py_recursion_remaining;
+  }
+  FrameLevel(const FrameLevel&) = delete;
+  FrameLevel& operator=(const FrameLevel&) = delete;
+
+ private:
+  static constexpr int kHeadroom = 50;  // as the interpreter allows
+  PyThreadState* thread_;
+};
+
+// Out of line, so that with_stack<call> stays a jump to it and its body is inlined here.
+[[gnu::noinline]] PyObject* call(PyObject* self, PyObject* const* arguments, std::size_t flags,
+                                 PyObject* names) {
   return slot([&] {
     const Definition& function = *function_of(self).definition;
     const std::size_t count = PyVectorcall_NARGS(flags) + (names ? PyTuple_GET_SIZE(names) : 0);
-    std::optional<RecursionGuard> depth;
+    std::optional<FrameLevel> depth;
     if (function.callable.may_recurse) depth.emplace();
     BoundArguments bound(function, {arguments, count}, names);
     Value result = function.callable(bound.values());
@@ -152,6 +179,7 @@ Text interned(std::string_view text) {
 Value new_function(std::string_view qualified_name, Callable callable,
                    const std::vector<Parameter>& parameters) {
   const bool is_coroutine = callable.is_coroutine;
+  const bool may_recurse = callable.may_recurse;
   auto definition = std::make_unique<Definition>(Definition{
       interned(qualified_name), Signature(qualified_name, parameters), std::move(callable)});
   if (definition->signature.size() != definition->callable.arity) {
@@ -160,7 +188,8 @@ Value new_function(std::string_view qualified_name, Callable callable,
   }
 
   Value function = Value::own(PyType_GenericAlloc(function_type(), 0));
-  function_of(function.ptr()).vectorcall = call;
+  // A call that can run no code that calls back, as a coroutine function's, needs no stack.
+  function_of(function.ptr()).vectorcall = may_recurse ? cpython::with_stack<call> : call;
   function_of(function.ptr()).definition = definition.release();
   function.set_attr("__name__", qualified_name.substr(qualified_name.rfind('.') + 1));
   function.set_attr("__qualname__", qualified_name);

@@ -3,11 +3,12 @@
 namespace orvalle::detail {
 
 void Descent::run(std::coroutine_handle<> outermost) {
-  levels_.emplace_back(outermost);
-  while (!levels_.empty()) {
-    const std::coroutine_handle<> innermost = levels_.back().handle;
+  for (;;) {
+    const std::coroutine_handle<> innermost = levels_.empty() ? outermost : levels_.back().handle;
     innermost.resume();  // until it ends, or awaits a level that it has entered below it
-    if (innermost.done()) levels_.pop_back();
+    if (!innermost.done()) continue;
+    if (levels_.empty()) return;
+    levels_.pop_back();
   }
 }
 

@@ -6,10 +6,13 @@
 // the native stack of one level and of what that level calls. The sanitizers' larger frames change
 // only the heap that a level takes.
 //
-// Each level holds a level of Python's recursion limit from when it begins until it ends, as a
-// RecursionGuard does: a walk refuses data nested too deep with the RecursionError that CPython's
-// own walks raise, at the same depth (about 1,500 levels in 3.12, less those the thread is
-// already in), and so a cycle in the data ends in that error too.
+// Each level below the outermost holds a level of Python's recursion limit from when it begins
+// until it ends, as a RecursionGuard does: a walk refuses data nested too deep with the
+// RecursionError that CPython's own walks raise, at the same depth (about 1,500 levels in 3.12,
+// less those the thread is already in), and so a cycle in the data ends in that error too. The
+// outermost level is the call that runs the walk, which is counted already: so a walk that goes
+// through Python at each level of the data, as a subclass's override that calls super() makes it
+// go, takes of this count only the level that the interpreter's own entry takes.
 //
 // A function that returns a Recursion<T> may also give a result at once, for a leaf of the data:
 // `return size;` from a function that is not a coroutine makes a ready Recursion, which takes no
@@ -45,8 +48,7 @@ namespace detail {
 // The levels of one walk that have begun and not ended, the innermost last.
 class Descent {
  public:
-  // Resumes the innermost level until the outermost one ends. RecursionError, with nothing run,
-  // when the thread is at the limit already.
+  // Resumes the innermost level until the outermost one ends.
   void run(std::coroutine_handle<> outermost);
 
   // Begins a level below the innermost one, or gives the RecursionError that the limit raises.
@@ -58,7 +60,7 @@ class Descent {
     std::coroutine_handle<> handle;
     RecursionGuard depth;
   };
-  std::deque<Level> levels_;  // which never moves a Level
+  std::deque<Level> levels_;  // below the outermost; a deque never moves a Level
 };
 
 struct LevelPromise {

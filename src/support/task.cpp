@@ -236,6 +236,7 @@ class Driver {
 
   // Runs frames until one waits for something that is not ready, or the outermost one ends.
   Step advance(const Value& sent, const Throw* thrown) {
+    ensure_stack();
     if (running()) throw ValueError("coroutine already executing");
     if (finished()) throw RuntimeError("cannot reuse already awaited coroutine");
     const Nesting depth;

@@ -4,24 +4,16 @@ sanitized build, whose frames are several times larger, and not at the deepest l
 where it may still have work to do, such as naming the path of a finding."""
 
 import os
-import signal
 
 import pytest
 
-from tests.isolated import run_python
+from tests.isolated import ending, run_python
 from tests.product.deep_walks import WALKS
 
 KIB = 1024
 SANITIZED = bool(os.environ["SANITIZER_PRELOAD"])
 # json.dumps keeps to its limit from 384 KiB on; 0 is the system's default.
 STACKS = [0, 1024 * KIB] if SANITIZED else [512 * KIB, 1024 * KIB]
-
-
-def ending(child) -> str:
-    if child.returncode < 0:
-        return f"killed by {signal.Signals(-child.returncode).name}"
-    reports = [line for line in child.stderr.splitlines() if "ERROR: AddressSanitizer" in line]
-    return reports[0] if reports else f"exit status {child.returncode}: {child.stderr[-2000:]}"
 
 
 @pytest.mark.timeout(300)

@@ -49,7 +49,10 @@ def test_the_depth_takes_no_native_stack():
             except RecursionError:
                 print("refused")
 
-        threading.stack_size(64 * 1024)  # a level of a recursive walk takes some hundred bytes
+        # A call that finds less than the margin left goes on on stack from the heap. This one
+        # leaves the walk 32 KiB of the thread's own stack, which 1,400 levels of a native
+        # recursion overflow.
+        threading.stack_size(probe.stack_margin() + 32 * 1024)
         thread = threading.Thread(target=walk)
         thread.start()
         thread.join()

@@ -30,8 +30,10 @@ constexpr char32_t fold(char32_t c) {
 // Inline: it is asked of every character of a path.
 inline bool in_segment(char32_t c) { return c == '.' || c == '-' || unicode::is_word(c); }
 
-// The length of the dot and known extension with which `text` begins, or 0.
-std::size_t extension_length(auto text) {
+// The length of the dot and known extension with which `text` begins, or 0. This and
+// find_file_paths() begin on a cache line, so that their loops lie as they do whatever code comes
+// before them in the module: moved by 864 bytes, they scanned a megabyte of prose 25 % slower.
+[[gnu::aligned(64)]] std::size_t extension_length(auto text) {
   if (text.size() < 2 || text[0] != '.' || !unicode::is_alnum(text[1])) return 0;
   for (const std::u32string_view extension : kExtensions) {
     if (extension.size() < text.size() &&
@@ -85,7 +87,7 @@ Value file_path_pattern() {
   return re.call("compile", kFilePath, re.attr("IGNORECASE"));
 }
 
-std::vector<PathMatch> find_file_paths(const Text& text) {
+[[gnu::aligned(64)]] std::vector<PathMatch> find_file_paths(const Text& text) {
   return text.code_points().visit([](auto units) { return scan(units); });
 }
 

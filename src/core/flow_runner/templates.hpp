@@ -18,7 +18,10 @@ Value render_template(const Engine& self, const Value& text, const Value& contex
 // RecursionError, and the depth takes no native stack: the least thread stack that renders 100
 // nested maps, 32 KiB in the release build and 36 KiB in the sanitized one, renders 1,400 too. A
 // level takes 192 bytes of heap. (Rendered recursively, a level took 195 bytes of stack in the
-// release build and 696 in the sanitized one.)
+// release build and 696 in the sanitized one.) A subclass whose _render_params calls super()
+// recurses through its own calls, as the same code in Python does: a level then takes two levels
+// of the limit that sys.setrecursionlimit sets, and 1,568 bytes of native stack in the release
+// build (4,656 in the sanitized one), from the heap where the thread's runs short.
 Map render_params(const Engine& self, const Value& params, const Value& context);
 
 }  // namespace orvalle::flow_runner

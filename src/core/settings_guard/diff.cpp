@@ -1,7 +1,6 @@
 #include "core/settings_guard/diff.hpp"
 
 #include "core/settings_guard/config_file.hpp"
-#include "support/errors.hpp"
 #include "support/files.hpp"
 #include "support/function.hpp"
 #include "support/recursion.hpp"
@@ -22,7 +21,6 @@ struct Differences {
   // is this module's own, the walk goes on here instead, with a level a pair of maps or lists.
   Recursion<> visit(const Value& before, const Value& after, const Text& path) const {
     if (is_own) return compare(before, after, path);
-    const RecursionGuard depth;
     guard.call("_diff_recursive", before, after, path, changed, added, removed);
     return {};
   }

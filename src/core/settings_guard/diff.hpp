@@ -8,7 +8,10 @@
 // takes no native stack: in either build, 32 KiB of thread stack compares 100 nested maps and 1,400
 // alike. A level takes 176 bytes of heap. (Through the method, a level took 1,014 bytes of stack
 // in the release build and 3,789 in the sanitized one, and two levels of the limit.) A subclass
-// that replaces the method recurses through its own calls.
+// that replaces the method and calls super() recurses through its own calls, as the same code in
+// Python does: a level then takes two levels of the limit that sys.setrecursionlimit sets, and
+// 1,616 bytes of native stack in the release build (4,736 in the sanitized one), from the heap
+// where the thread's runs short.
 #pragma once
 
 #include "support/containers.hpp"

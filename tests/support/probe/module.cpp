@@ -9,6 +9,7 @@
 #include "support/process.hpp"
 #include "support/read_only_memory.hpp"
 #include "support/recursion.hpp"
+#include "support/stack.hpp"
 #include "support/warnings.hpp"
 
 using namespace orvalle;
@@ -266,6 +267,11 @@ std::size_t walked_depth(const Value& value, const Value& leaf) {
   return depth_on_heap(value, leaf).run();
 }
 
+// Calls `step(step, depth - 1)` unless `depth` is 0, and gives how many levels it went down.
+std::int64_t descend(const Value& step, std::int64_t depth) {
+  return depth == 0 ? 0 : 1 + step(step, depth - 1).as<std::int64_t>();
+}
+
 void replace(const Value& path, const Value& fill, bool owner_only) {
   const auto fill_path = [&](const Text& temporary) { fill(Path(temporary)); };
   replace_file(Path(path), fill_path, owner_only ? Access::owner_only : Access::keep);
@@ -345,6 +351,8 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("parse_json", &json::parse, "text"_a);
   m.def("depth_of", &depth_of, "value"_a);
   m.def("walked_depth", &walked_depth, "value"_a, "leaf"_a);
+  m.def("descend", &descend, "step"_a, "depth"_a);
+  m.def("stack_margin", &stack_margin);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
   m.def("write", &write_whole, "path"_a, "content"_a);
   m.def("create", &create, "path"_a, "content"_a);
