@@ -190,12 +190,10 @@ class Promise : public PromiseBase {
     note_return();
   }
   void return_value(const T& result) { return_value(T(result)); }
-  T take_outermost()
-    requires std::same_as<T, Value>
-  {
-    return parent ? take() : PromiseBase::take_outermost();
-  }
   T take() {
+    if constexpr (std::same_as<T, Value>) {
+      if (!parent) return take_outermost();
+    }
     if (failure) std::rethrow_exception(failure);
     return std::move(*result_);
   }
@@ -362,8 +360,6 @@ class RootTask {
     if constexpr (std::is_void_v<T>) {
       static_cast<Promise<T>&>(promise).take();
       return None;
-    } else if constexpr (std::same_as<T, Value>) {
-      return static_cast<Promise<T>&>(promise).take_outermost();
     } else {
       return Value(static_cast<Promise<T>&>(promise).take());
     }
