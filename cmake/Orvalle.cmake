@@ -30,8 +30,30 @@ if(ORVALLE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 else()
   # No padding before functions and jump targets: it made the modules 2 % larger, for no speed that
-  # `./run bench` tells apart from noise. Loops keep their alignment.
-  add_compile_options(-O2 -fno-align-functions -fno-align-jumps -fno-align-labels)
+  # `./run bench` tells apart from noise. Loops keep their alignment. Nor is a function's cold code
+  # split off into a part of its own: each such part has an unwind entry and jumps of its own, which
+  # made the modules 4 % larger, and its blocks still go to the end of the function.
+  add_compile_options(-O2 -fno-align-functions -fno-align-jumps -fno-align-labels
+                      -fno-reorder-blocks-and-partition)
+endif()
+
+# Relative relocations packed into a bitmap, where the linker can make them and the C library of the
+# build, which then loads the modules, reads them (glibc 2.36): a module's pointers to its own
+# tables, vtables and texts need each an entry of 24 bytes otherwise, 3 % of its size.
+include(CheckLinkerFlag)
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles([[
+  #include <features.h>
+  #if !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 36)
+  #error "the C library cannot read packed relocations"
+  #endif
+  int main() {}
+]] ORVALLE_LIBRARY_READS_PACKED_RELOCATIONS)
+if(ORVALLE_LIBRARY_READS_PACKED_RELOCATIONS)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" ORVALLE_PACKED_RELOCATIONS)
+endif()
+if(ORVALLE_PACKED_RELOCATIONS)
+  add_link_options("LINKER:-z,pack-relative-relocs")
 endif()
 
 function(orvalle_sources variable directory)
