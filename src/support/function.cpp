@@ -28,37 +28,49 @@ struct FunctionObject {
 
 FunctionObject& function_of(PyObject* self) { return *reinterpret_cast<FunctionObject*>(self); }
 
-// The values of a call's parameters, bound by Python's rules, on the stack for a function of a
-// few. Only as many are made as the function takes, and for the common call each is made once,
-// of what it was given.
+// A call's arguments, one borrowed reference for each parameter, bound by Python's rules. A call
+// that gives each parameter in order, as most do, is bound as it stands; the values of any other
+// are made here, on the stack for a function of a few.
 class BoundArguments {
  public:
   BoundArguments(const Definition& function, std::span<PyObject* const> arguments, PyObject* names)
-      : count_(function.callable.arity) {
-    if (count_ > kFew) many_ = std::make_unique<Value[]>(count_);
-    if (!many_ && function.signature.takes_as_given(arguments.size(), names)) {
-      for (PyObject* const argument : arguments)
-        ::new (few_ + made_++) Value(Value::borrow(argument));
-      return;
+      : objects_(arguments.data()), count_(function.callable.arity) {
+    if (!function.signature.takes_as_given(arguments.size(), names)) {
+      bind(function.signature, arguments, names);
     }
-    if (!many_) made_ = (std::uninitialized_value_construct_n(few_, count_), count_);
-    function.signature.bind(arguments, names ? Value::borrow(names) : None, values());
   }
   ~BoundArguments() { std::destroy_n(few_, made_); }
   BoundArguments(const BoundArguments&) = delete;
   BoundArguments& operator=(const BoundArguments&) = delete;
 
-  std::span<Value> values() noexcept { return {many_ ? many_.get() : few_, count_}; }
+  std::span<PyObject* const> objects() const noexcept { return {objects_, count_}; }
 
  private:
   static constexpr std::size_t kFew = 6;
 
+  void bind(const Signature& signature, std::span<PyObject* const> arguments, PyObject* names) {
+    Value* values = few_;
+    PyObject** objects = few_objects_;
+    if (count_ > kFew) {
+      values = (many_ = std::make_unique<Value[]>(count_)).get();
+      objects = (many_objects_ = std::make_unique<PyObject*[]>(count_)).get();
+    } else {
+      made_ = (std::uninitialized_value_construct_n(few_, count_), count_);
+    }
+    signature.bind(arguments, names ? Value::borrow(names) : None, {values, count_});
+    for (std::size_t i = 0; i < count_; ++i) objects[i] = values[i].ptr();
+    objects_ = objects;
+  }
+
+  PyObject* const* objects_;
+  std::size_t count_;
   union {
-    Value few_[kFew];
+    Value few_[kFew];  // made only for a call bound here
   };
   std::size_t made_ = 0;  // of few_
+  PyObject* few_objects_[kFew];
   std::unique_ptr<Value[]> many_;
-  std::size_t count_;
+  std::unique_ptr<PyObject*[]> many_objects_;
 };
 
 // A level of the limit that sys.setrecursionlimit sets, held for a call as the frame of a def holds
@@ -94,9 +106,7 @@ class FrameLevel {
     std::optional<FrameLevel> depth;
     if (function.callable.may_recurse) depth.emplace();
     BoundArguments bound(function, {arguments, count}, names);
-    Value result = function.callable(bound.values());
-    if (function.callable.is_coroutine) name_coroutine(result, function.qualified_name);
-    return result;
+    return function.callable(bound.objects(), function.qualified_name);
   });
 }
 

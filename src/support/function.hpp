@@ -32,9 +32,11 @@ namespace detail {
 using Identity = void (*)();
 
 // A C++ function with its type erased: `invoke` converts one argument for each of its `arity`
-// parameters, taking them over, and calls the `function` that it was made for.
+// parameters and calls the `function` that it was made for. The arguments are borrowed, and live
+// for the call. The coroutine that a coroutine function gives has `qualified_name` as its name.
 struct Callable {
-  Value (*invoke)(const void* function, std::span<Value> arguments);
+  Value (*invoke)(const void* function, std::span<PyObject* const> arguments,
+                  const Value& qualified_name);
   std::shared_ptr<const void> function;
   std::size_t arity;
   bool is_coroutine;
@@ -43,8 +45,16 @@ struct Callable {
   bool may_recurse;
   Identity identity;  // null for a lambda
 
-  Value operator()(std::span<Value> arguments) const { return invoke(function.get(), arguments); }
+  Value operator()(std::span<PyObject* const> arguments, const Value& qualified_name) const {
+    return invoke(function.get(), arguments, qualified_name);
+  }
 };
+
+// `argument` as a T, by Value::as. Out of line, so that every function that takes a T calls one.
+template <class T>
+[[gnu::noinline]] T converted(PyObject* argument) {
+  return Value::borrow(argument).template as<T>();
+}
 
 template <class Signature>
 struct Adapter;
@@ -58,19 +68,33 @@ struct Adapter<std::function<Result(Params...)>> {
                 "a coroutine outlives its call: take its parameters by value");
 
   template <class Function>
-  static Value invoke(const void* function, std::span<Value> arguments) {
-    return call(*static_cast<const Function*>(function), arguments,
+  static Value invoke(const void* function, std::span<PyObject* const> arguments,
+                      const Value& qualified_name) {
+    return call(*static_cast<const Function*>(function), arguments, qualified_name,
                 std::index_sequence_for<Params...>());
   }
 
   template <class Function, std::size_t... I>
-  static Value call(const Function& function, [[maybe_unused]] std::span<Value> arguments,
-                    std::index_sequence<I...>) {
-    if constexpr (std::is_void_v<Result>) {
-      function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
+  static Value call(const Function& function, [[maybe_unused]] std::span<PyObject* const> arguments,
+                    [[maybe_unused]] const Value& qualified_name, std::index_sequence<I...>) {
+    if constexpr (kIsCoroutine) {
+      return make_coroutine(RootTask(function(parameter<Params>(arguments[I])...)), qualified_name);
+    } else if constexpr (std::is_void_v<Result>) {
+      function(parameter<Params>(arguments[I])...);
       return None;
     } else {
-      return function(std::move(arguments[I]).template as<std::remove_cvref_t<Params>>()...);
+      return function(parameter<Params>(arguments[I])...);
+    }
+  }
+
+  // A parameter declared as `Param`, of its argument: a Value is that argument itself.
+  template <class Param>
+  static std::remove_cvref_t<Param> parameter(PyObject* argument) {
+    using Type = std::remove_cvref_t<Param>;
+    if constexpr (std::same_as<Type, Value>) {
+      return Value::borrow(argument);
+    } else {
+      return converted<Type>(argument);
     }
   }
 

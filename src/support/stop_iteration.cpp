@@ -94,6 +94,7 @@ void raise_kept_stop_iteration(Value value) noexcept {
 // One that someone caught keeps a traceback, and is never made again: it goes as soon as its
 // catcher lets go.
 void release_stop_iteration() noexcept {
+  if (!kept) return;
   if (PyStopIterationObject* const stop = unheld()) {
     if (stop->value != Py_None) refill(stop, None);
   } else {

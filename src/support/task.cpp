@@ -17,24 +17,35 @@ using cpython::slot;
 using cpython::slot_pointer;
 using cpython::throw_pending;
 
-// How a coroutine gave control back: by suspending on `value`, or by returning it.
-struct Step {
-  bool finished;
-  Value value;
-};
-
 Value builtin_type(PyObject* type) { return Value::borrow(type); }
 
-// A reference that a coroutine object keeps in its own memory, which is never a frame's: unlike a
-// Value, it has nothing to report as it comes and goes, and a None in it costs nothing.
+// A reference that a coroutine object keeps in its own memory, or that goes from one of its calls
+// to the next, never in a frame's: unlike a Value, it has nothing to report as it comes and goes,
+// and a None in it costs nothing.
 class Held {
  public:
   Held() noexcept = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { reset(nullptr); }
+  explicit Held(const Value& value) noexcept : object_(Py_XNewRef(value.object_or_null())) {}
+  Held(Value&& value) noexcept { set(std::move(value)); }
+  Held(Held&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  Held& operator=(Held&&) = delete;
+  ~Held() { forget(object_); }
+
+  // Takes over a new reference; null throws the pending error.
+  static Held own(PyObject* object) {
+    if (!object) throw_pending();
+    Held held;
+    held.reset(object);
+    return held;
+  }
+  // Gives up its reference: None as the object itself.
+  PyObject* release() noexcept {
+    PyObject* const object = std::exchange(object_, nullptr);
+    return object ? object : Py_None;
+  }
 
   void set(Value&& value) noexcept { reset(std::move(value).release()); }
+  void set(Held&& other) noexcept { reset(std::exchange(other.object_, nullptr)); }
   void set(const Value& value) noexcept { reset(Py_NewRef(value.ptr())); }
   void clear() noexcept { reset(nullptr); }
   Value take() noexcept {
@@ -51,11 +62,19 @@ class Held {
   // The new one is in place before the old one goes, which can run any code. An immortal one, such
   // as the interned name of the function that made the coroutine, has no count to keep.
   void reset(PyObject* object) noexcept {
-    PyObject* const old = std::exchange(object_, object == Py_None ? nullptr : object);
-    if (old && !_Py_IsImmortal(old)) Value::drop(old);
+    forget(std::exchange(object_, object == Py_None ? nullptr : object));
+  }
+  static void forget(PyObject* object) noexcept {
+    if (object && !_Py_IsImmortal(object)) Value::drop(object);
   }
 
   PyObject* object_ = nullptr;  // null for None
+};
+
+// How a coroutine gave control back: by suspending on `value`, or by returning it.
+struct Step {
+  bool finished;
+  Held value;
 };
 
 }  // namespace
@@ -86,10 +105,15 @@ CoroutineChain& chain_of(const PromiseBase& frame) {
 Step send_to(const Value& iterator, const Value& sent) {
   PyObject* value = nullptr;
   const PySendResult status = PyIter_Send(iterator.ptr(), sent.ptr(), &value);
-  return {status == PYGEN_RETURN, Value::own(value)};
+  return {status == PYGEN_RETURN, Held::own(value)};
 }
 
-PyTypeObject* coroutine_type();
+// The type of the coroutine objects, made on first use.
+PyTypeObject* make_coroutine_type();
+constinit PyTypeObject* made_coroutine_type = nullptr;
+inline PyTypeObject* coroutine_type() {
+  return made_coroutine_type ? made_coroutine_type : make_coroutine_type();
+}
 
 // The arguments of a throw() on its way into the chain, and the awaited object's own throw(), if
 // they go to it: looked up once, before anything changes, as the interpreter does.
@@ -139,7 +163,8 @@ void show_to_collector(Driver& driver) noexcept;
 
 class Driver {
  public:
-  explicit Driver(RootTask task) : task_(std::in_place, std::move(task)) {
+  Driver(RootTask task, const Value& qualified_name)
+      : qualified_name_(qualified_name), task_(std::in_place, std::move(task)) {
     task_->promise().start(chain_.links, nullptr);
     task_->promise().hold_unwound_in(&unwound_);
   }
@@ -213,7 +238,6 @@ class Driver {
   Value qualified_name() const {
     return qualified_name_.is_none() ? Text("coroutine") : qualified_name_.get();
   }
-  void made_by(const Value& qualified_name) { qualified_name_.set(qualified_name); }
   void set_name(Value name) { name_.set(std::move(name)); }
   void set_qualified_name(Value qualified_name) {
     if (name_.is_none()) name_.set(name());  // the one that it had stays
@@ -243,11 +267,11 @@ class Driver {
     state_ = State::running;
     while (chain_.links.next) {
       if (!chain_.awaited.is_none()) {
-        if (std::optional<Value> pending = poll(sent, std::exchange(thrown, nullptr))) {
+        if (std::optional<Held> pending = poll(sent, std::exchange(thrown, nullptr))) {
           unwound_.release();  // what a handled exception unwound, while the coroutine still runs
           state_ = State::suspended;
           show_to_collector(*this);
-          return {false, *pending};
+          return {false, std::move(*pending)};
         }
       }
       std::exchange(chain_.links.next, nullptr)->resume();
@@ -257,7 +281,7 @@ class Driver {
 
   // Gives what the awaited iterator yields, or nothing once its outcome stands in the chain. What
   // it sends is sent only once.
-  std::optional<Value> poll(const Value& sent, const Throw* thrown) {
+  std::optional<Held> poll(const Value& sent, const Throw* thrown) {
     try {
       const Value awaited = chain_.awaited.get();
       Step step = thrown ? throw_into(awaited, *thrown) : send_to(awaited, sent);
@@ -272,11 +296,11 @@ class Driver {
 
   // It stops running before it lets go of what its frames hold, as an `async def` does: of the
   // locals that an exception unwound, and then of its parameters.
-  Value outcome() {
+  Held outcome() {
     RootTask task = std::move(*task_);
     finish();
     unwound_.release();
-    if (chain_.gave_value) return chain_.returned.take();  // after which nothing can fail
+    if (chain_.gave_value) return std::move(chain_.returned);  // after which nothing can fail
     return result_of(task);
   }
 
@@ -297,6 +321,8 @@ class Driver {
 struct CoroutineObject {
   PyObject_HEAD
   PyObject* weak_references;  // null until the first weakref.ref, as nearly always
+  // Whether its finaliser has run, which the collector's header of it then says too.
+  bool finalized;
   Driver driver;
 };
 
@@ -312,10 +338,10 @@ Step throw_into(const Value& iterator, const Throw& in) {
   }
   if (Py_IS_TYPE(iterator.ptr(), coroutine_type())) return driver_of(iterator.ptr()).inject(thrown);
   try {
-    return {false, thrown.hand_to(iterator, *in.delegate_throw)};
+    return {false, Held(thrown.hand_to(iterator, *in.delegate_throw))};
   } catch (const Exception& error) {
     if (!error.matches(builtin_type(PyExc_StopIteration))) throw;
-    return {true, error.value().attr("value")};
+    return {true, Held(error.value().attr("value"))};
   }
 }
 
@@ -333,16 +359,16 @@ class SpareObject {
   static CoroutineObject* take(PyTypeObject* type) {
     CoroutineObject* const object = std::exchange(spare_, nullptr);
     if (!object) return PyObject_GC_New(CoroutineObject, type);
-    PyObject_Init(&object->ob_base, type);  // the type, its reference and a count of one
+    _Py_NewReference(&object->ob_base);  // a count of one; it kept its type, and the type's count
     return object;
   }
 
   // Whether it keeps the memory of `self`, whose contents are gone and which the collector no
-  // longer tracks. One that was finalised keeps that mark in its collector header, which a new
-  // object must not inherit.
-  static bool keep(PyObject* self) noexcept {
-    if (spare_ || PyObject_GC_IsFinalized(self)) return false;
-    spare_ = reinterpret_cast<CoroutineObject*>(self);
+  // longer tracks, with its type and the reference to it. One that was finalised keeps that mark in
+  // its collector header, which a new object must not inherit.
+  static bool keep(CoroutineObject* self) noexcept {
+    if (spare_ || self->finalized) return false;
+    spare_ = self;
     return true;
   }
 
@@ -361,14 +387,14 @@ enum class Ending {
   quiet,
 };
 
-PyObject* yield_or_stop(Step step, Ending ending) {
-  if (!step.finished) return std::move(step.value).release();
+inline PyObject* yield_or_stop(Step&& step, Ending ending) {
+  if (!step.finished) return step.value.release();
   if (ending == Ending::quiet) {
-    if (!step.value.is_none()) raise_kept_stop_iteration(std::move(step.value));
+    if (!step.value.is_none()) raise_kept_stop_iteration(step.value.take());
   } else if (step.value.is_none()) {
     PyErr_SetNone(PyExc_StopIteration);  // with no arguments
   } else {
-    raise_stop_iteration(std::move(step.value));
+    raise_stop_iteration(step.value.take());
   }
   return nullptr;
 }
@@ -388,7 +414,7 @@ PySendResult am_send(PyObject* self, PyObject* sent, PyObject** result) {
   *result = slot([&] {
     Step step = driver_of(self).send(Value::borrow(sent));
     finished = step.finished;
-    return std::move(step.value);
+    return step.value.take();
   });
   if (!*result) return PYGEN_ERROR;
   return finished ? PYGEN_RETURN : PYGEN_NEXT;
@@ -484,6 +510,7 @@ void warn_never_awaited(PyObject* self, const Value& qualified_name) noexcept {
 // that never started is only warned of, and stays as it was: a finaliser that keeps it can still
 // await it. A failure is reported as unraisable, with the coroutine as its object.
 void finalize(PyObject* self) {
+  reinterpret_cast<CoroutineObject*>(self)->finalized = true;
   Driver& driver = driver_of(self);
   if (driver.finished()) return;
   park_if_abandoned();
@@ -524,10 +551,12 @@ void destroy(PyObject* self) {
     if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
     PyObject_GC_UnTrack(self);
   }
-  PyTypeObject* const type = Py_TYPE(self);
   std::destroy_at(&driver_of(self));
-  if (!SpareObject::keep(self)) type->tp_free(self);
-  Py_DECREF(type);
+  if (!SpareObject::keep(reinterpret_cast<CoroutineObject*>(self))) {
+    PyTypeObject* const type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+  }
   release_stop_iteration();
 }
 
@@ -541,7 +570,7 @@ void deallocate(PyObject* self) {
   Py_TRASHCAN_END;
 }
 
-PyTypeObject* coroutine_type() {
+PyTypeObject* make_coroutine_type() {
   static PyMethodDef methods[] = {
       {"send", send_method, METH_O, nullptr},
       {"throw", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(throw_method)),
@@ -580,11 +609,8 @@ PyTypeObject* coroutine_type() {
                              Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_IMMUTABLETYPE |
                                  Py_TPFLAGS_DISALLOW_INSTANTIATION,
                              slots};
-  static PyTypeObject* type = nullptr;
-  if (!type) {
-    cpython::type_of(spec, type);
-    type->tp_name = "coroutine";  // as Python's messages name its own: "'coroutine' object is ..."
-  }
+  PyTypeObject* const type = cpython::type_of(spec, made_coroutine_type);
+  type->tp_name = "coroutine";  // as Python's messages name its own: "'coroutine' object is ..."
   return type;
 }
 
@@ -699,20 +725,20 @@ void PromiseBase::unhandled_exception() noexcept {
   failure = std::current_exception();
 }
 
-Value make_coroutine(RootTask&& task) {
+Value make_coroutine(RootTask&& task, const Value& qualified_name) {
   CoroutineObject* const object = SpareObject::take(coroutine_type());
   if (!object) throw_pending();
   object->weak_references = nullptr;
-  std::construct_at(&object->driver, std::move(task));
+  object->finalized = false;
+  std::construct_at(&object->driver, std::move(task), qualified_name);
   // One whose parameters cannot be part of a cycle joins the collector's lists only once it waits.
   if (object->driver.holds_objects()) PyObject_GC_Track(object);
   return Value::own(&object->ob_base);
 }
 
-bool is_collectable(const Value& value) noexcept { return PyObject_IS_GC(value.ptr()); }
-
-void name_coroutine(const Value& coroutine, const Value& qualified_name) {
-  driver_of(coroutine.ptr()).made_by(qualified_name);
+bool is_collectable(const Value& value) noexcept {
+  PyObject* const object = value.object_or_null();
+  return object && PyObject_IS_GC(object);
 }
 
 }  // namespace orvalle::detail

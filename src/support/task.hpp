@@ -282,8 +282,9 @@ class FramePromise final : public Promise<T> {
   std::tuple<const std::remove_reference_t<Parameters>*...> held_;
 };
 
-Value make_coroutine(RootTask&& task);
-void name_coroutine(const Value& coroutine, const Value& qualified_name);
+// The coroutine object that runs `task`, named after the function that made it: a str, or None
+// for one that no function made. An interned name is held without a count.
+Value make_coroutine(RootTask&& task, const Value& qualified_name = None);
 
 }  // namespace detail
 

@@ -221,9 +221,7 @@ Value Value::borrow(PyObject* object) noexcept {
   return value;
 }
 PyObject* Value::ptr() const noexcept { return object_ ? object_ : Py_None; }
-PyObject* Value::release() && noexcept {
-  return object_ ? std::exchange(object_, nullptr) : Py_None;
-}
+PyObject* Value::none_object() noexcept { return Py_None; }
 
 void Value::note_made() const noexcept { detail::note_value_made(this); }
 
@@ -249,10 +247,23 @@ Value& Value::operator=(Value&& other) & noexcept {
   return *this;
 }
 
+namespace {
+
+[[gnu::noinline]] void let_go(const void* value, PyObject* object) noexcept {
+  if (detail::note_value_gone(value, object)) return;  // its frame lets go of it later
+  Value::drop(object);
+}
+
+}  // namespace
+
+// Most Values that go hold nothing, having been moved from or held None: for them the test of
+// the running frames is all there is to do.
 Value::~Value() {
-  PyObject* const object = std::exchange(object_, nullptr);
-  if (detail::note_value_gone(this, object)) return;  // its frame lets go of it later
-  if (object) drop(object);
+  if (PyObject* const object = std::exchange(object_, nullptr)) {
+    let_go(this, object);
+  } else {
+    detail::note_value_gone(this, nullptr);
+  }
 }
 
 bool detail::Unwound::keep(PyObject* object) noexcept {
@@ -378,30 +389,44 @@ Value Value::slice(std::optional<std::int64_t> start, std::optional<std::int64_t
 
 // Python's UNPACK_SEQUENCE: a tuple of two is read in place, anything else iterated, and no
 // further than one item past the two.
-Entry unpack_pair(const Value& pair) {
-  PyObject* const object = pair.ptr();
-  if (PyTuple_CheckExact(object) && PyTuple_GET_SIZE(object) == 2) {
-    return {Value::borrow(PyTuple_GET_ITEM(object, 0)), Value::borrow(PyTuple_GET_ITEM(object, 1))};
-  }
+namespace {
+
+// What `a, b = object` iterates over, with the error that it raises for an object that cannot be.
+PyObject* iterator_to_unpack(PyObject* object) {
   PyObject* const iterator = PyObject_GetIter(object);
   if (!iterator && PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(object)->tp_iter &&
       !PySequence_Check(object)) {
     PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object",
                  Py_TYPE(object)->tp_name);
   }
-  const Value held = Value::own(iterator);
-  std::array<Value, 3> items;
-  std::size_t count = 0;
-  while (count < items.size()) {
-    PyObject* const item = PyIter_Next(iterator);
-    if (!item) break;
-    items[count++] = Value::own(item);
+  return iterator;
+}
+
+// Item `index` of the two that `iterator` must give.
+Value item_to_unpack(const Value& iterator, std::size_t index) {
+  if (PyObject* const item = PyIter_Next(iterator.ptr())) return Value::own(item);
+  if (!PyErr_Occurred()) {
+    PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %zu)", index);
+  }
+  throw_pending();
+}
+
+}  // namespace
+
+Entry unpack_pair(const Value& pair) {
+  PyObject* const object = pair.ptr();
+  if (PyTuple_CheckExact(object) && PyTuple_GET_SIZE(object) == 2) {
+    return {Value::borrow(PyTuple_GET_ITEM(object, 0)), Value::borrow(PyTuple_GET_ITEM(object, 1))};
+  }
+  const Value iterator = Value::own(iterator_to_unpack(object));
+  Value key = item_to_unpack(iterator, 0);
+  Value value = item_to_unpack(iterator, 1);
+  if (PyObject* const extra = PyIter_Next(iterator.ptr())) {
+    Py_DECREF(extra);
+    PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
   }
   if (PyErr_Occurred()) throw_pending();
-  if (count > 2) throw ValueError("too many values to unpack (expected 2)");
-  if (count < 2)
-    throw ValueError(format("not enough values to unpack (expected 2, got {})", count));
-  return {std::move(items[0]), std::move(items[1])};
+  return {std::move(key), std::move(value)};
 }
 
 std::vector<Entry> Value::items() const {

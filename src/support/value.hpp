@@ -154,7 +154,10 @@ class Value {
   static Value own(PyObject* result);  // adopts a new reference; null throws the pending error
   static Value borrow(PyObject* object) noexcept;
   PyObject* ptr() const noexcept;
-  PyObject* release() && noexcept;
+  PyObject* object_or_null() const noexcept { return object_; }  // null for None
+  PyObject* release() && noexcept {
+    return object_ ? std::exchange(object_, nullptr) : none_object();
+  }
   static void drop(PyObject* object) noexcept;  // lets go of a reference, as a Value would
 
  protected:
@@ -175,6 +178,7 @@ class Value {
   static Value from_unsigned(unsigned long long number);
   static Value from_double(double number);
   static Value new_list(std::span<const Value> items);
+  static PyObject* none_object() noexcept;  // Python's None, which this header does not declare
 
   std::int64_t as_index() const;
   double as_real() const;
