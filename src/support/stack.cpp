@@ -2,11 +2,14 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "support/errors.hpp"
@@ -48,10 +51,33 @@ constexpr int kMostSegments = 16;
 
 constinit thread_local int segments_in_use = 0;
 
+// The lowest address that the main thread's stack may grow to, as glibc gives it, or 0 where that
+// cannot be had so. glibc finds the top of the stack in /proc/self/maps, which takes half a
+// millisecond in a process of a few hundred mappings, and each module would ask once. The kernel
+// puts the program's name at the very top, just below a null pointer, so its address gives the top
+// as well; the top is then a page boundary above the stack pointer, or the layout is not that one.
+// The stack may grow by the resource limit below the top: the kernel keeps other mappings further
+// away than that.
+std::uintptr_t main_thread_lowest_address() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  const auto* const name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (!name) return 0;
+  const std::uintptr_t top =
+      reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1 + sizeof(void*);
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t here = stack_pointer();
+  if (top % page != 0 || top <= here || top - here > limit.rlim_cur) return 0;
+  return top - limit.rlim_cur;
+}
+
 // The lowest address of the calling thread's stack, or 0 where the system does not say. For the
 // main thread, glibc gives the size that the resource limit allows, and not only what the stack
 // has grown to.
 std::uintptr_t lowest_address() {
+  if (getpid() == gettid()) {
+    if (const std::uintptr_t lowest = main_thread_lowest_address()) return lowest;
+  }
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
   void* lowest = nullptr;
@@ -197,5 +223,10 @@ void raise_short_stack() {
 namespace orvalle {
 
 std::size_t stack_margin() noexcept { return detail::kMargin; }
+
+std::uintptr_t stack_lowest_address() noexcept {
+  static_cast<void>(stack_is_short());  // which asks, the first time on a thread
+  return detail::short_below ? detail::short_below - detail::kMargin : 0;
+}
 
 }  // namespace orvalle

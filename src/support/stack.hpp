@@ -68,6 +68,9 @@ inline bool stack_is_short() noexcept {
 
 // What a native entry leaves for the code below it, on the stack that it runs on.
 std::size_t stack_margin() noexcept;
+// The lowest address that the calling thread's stack may reach, as this library takes it; 0 where
+// the system does not say.
+std::uintptr_t stack_lowest_address() noexcept;
 
 // Raises RecursionError where the stack is short.
 inline void ensure_stack() {

@@ -353,6 +353,7 @@ ORVALLE_MODULE(support_probe, m) {
   m.def("walked_depth", &walked_depth, "value"_a, "leaf"_a);
   m.def("descend", &descend, "step"_a, "depth"_a);
   m.def("stack_margin", &stack_margin);
+  m.def("stack_lowest_address", &stack_lowest_address);
   m.def("replace", &replace, "path"_a, "fill"_a, "owner_only"_a = false);
   m.def("write", &write_whole, "path"_a, "content"_a);
   m.def("create", &create, "path"_a, "content"_a);
