@@ -12,6 +12,7 @@ from core import flow_runner
 from core.flow_runner import WorkflowEngine, _safe_eval
 from tests.isolated import run_python
 from tests.odd_items import ODD_ITEMS, OddDict, OddMapping, outcome
+from tests.product.plain_walks import PlainEngine
 
 CONTEXT = {
     "agentid": "7",
@@ -103,22 +104,15 @@ def test_maps_are_rendered_at_any_depth_but_lists_at_one(engine):
         engine._render_params({"n": n}, {"variables": []})
 
 
-def python_render_params(engine, params, context):
-    """Rendering a parameter map as the contract writes it in Python."""
-    rendered = {}
-    for key, value in params.items():
-        if isinstance(value, str):
-            rendered[key] = engine._render_template(value, context)
-        elif isinstance(value, dict):
-            rendered[key] = python_render_params(engine, value, context)
-        elif isinstance(value, list):
-            rendered[key] = [
-                engine._render_template(item, context) if isinstance(item, str) else item
-                for item in value
-            ]
-        else:
-            rendered[key] = value
-    return rendered
+class PlainRendering(PlainEngine):
+    """The walk over a parameter map as the contract writes it in Python, around our rendering of
+    each text."""
+
+    def __init__(self, engine):
+        self.engine = engine
+
+    def _render_template(self, template, context):
+        return self.engine._render_template(template, context)
 
 
 @pytest.mark.parametrize("odd", ODD_ITEMS)
@@ -133,7 +127,9 @@ def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(engine, odd):
         ]
 
     ours = rendered(lambda engine, params, context: engine._render_params(params, context))
-    assert ours == rendered(python_render_params)
+    assert ours == rendered(
+        lambda engine, params, context: PlainRendering(engine)._render_params(params, context)
+    )
 
 
 class Shouting(WorkflowEngine):

@@ -7,6 +7,7 @@ import pytest
 from core import settings_guard
 from core.settings_guard import SettingsGuard
 from tests.odd_items import ODD_ITEMS, OddDict, outcome
+from tests.product.plain_walks import PlainGuard
 
 RANGE = "Exceeds valid port range (1-65535)"
 ILLEGAL = "Contains illegal characters (only allow letters, numbers, underscores, hyphens, Chinese)"
@@ -137,45 +138,9 @@ def test_findings_carry_the_path_of_their_value():
     ]
 
 
-def python_scan_suspicious(obj, path):
-    """The content scan as the contract writes it in Python."""
-    found = []
-    if isinstance(obj, str):
-        for pattern in settings_guard.SUSPICIOUS_PATTERNS:
-            if match := pattern.search(obj):
-                excerpt = obj[max(0, match.start() - 20) : match.end() + 20]
-                found.append(f"[{path}] Detected suspicious content: ...{excerpt}...")
-                break
-    elif isinstance(obj, dict):
-        for key, value in obj.items():
-            found.extend(python_scan_suspicious(value, key if path == "root" else f"{path}.{key}"))
-    elif isinstance(obj, list):
-        for index, item in enumerate(obj):
-            found.extend(python_scan_suspicious(item, f"{path}[{index}]"))
-    return found
-
-
-def python_scan_ports(obj, path, known_fields, errors):
-    """The recursive port scan as the contract writes it in Python, for keys that are "port" and
-    no known fields."""
-    if not isinstance(obj, dict):
-        return
-    for key, value in obj.items():
-        child = key if path == "root" else f"{path}.{key}"
-        if isinstance(value, (int, float)) and not isinstance(value, bool):
-            if key == "port" and not 1 <= int(value) <= 65535:
-                errors.append(f"{child} Value {int(value)} {RANGE}")
-        elif isinstance(value, dict):
-            python_scan_ports(value, child, known_fields, errors)
-        elif isinstance(value, list):
-            for index, item in enumerate(value):
-                if isinstance(item, dict):
-                    python_scan_ports(item, f"{child}[{index}]", known_fields, errors)
-
-
 @pytest.mark.parametrize("odd", ODD_ITEMS)
 def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(odd):
-    guard = SettingsGuard("config.json")
+    guard, plain = SettingsGuard("config.json"), PlainGuard()
 
     def content(scan):
         return outcome(
@@ -186,8 +151,8 @@ def test_the_items_of_a_map_are_unpacked_as_python_unpacks_them(odd):
         config, errors = {"a": OddDict([("port", -1), odd("port", 0)])}, []
         return outcome(lambda: scan(config, "root", [], errors) or errors)
 
-    assert content(guard._scan_suspicious) == content(python_scan_suspicious)
-    assert ports(guard._scan_ports_recursive) == ports(python_scan_ports)
+    assert content(guard._scan_suspicious) == content(plain._scan_suspicious)
+    assert ports(guard._scan_ports_recursive) == ports(plain._scan_ports_recursive)
 
 
 class CountedKey(str):
@@ -205,7 +170,7 @@ def test_each_path_is_built_once_from_its_parent():
     for _ in range(300):  # each level holds a finding of each scan, and the next level
         level.update({CountedKey("t"): "; rm", CountedKey("port"): 0, CountedKey("n"): {}})
         level = level["n"]
-    guard = SettingsGuard("config.json")
+    guard, plain = SettingsGuard("config.json"), PlainGuard()
 
     def ports(scan):
         errors = []
@@ -215,9 +180,9 @@ def test_each_path_is_built_once_from_its_parent():
     for ours, python in [
         (
             lambda: guard._scan_suspicious(config, "root"),
-            lambda: python_scan_suspicious(config, "root"),
+            lambda: plain._scan_suspicious(config, "root"),
         ),
-        (lambda: ports(guard._scan_ports_recursive), lambda: ports(python_scan_ports)),
+        (lambda: ports(guard._scan_ports_recursive), lambda: ports(plain._scan_ports_recursive)),
     ]:
         expected = python()
         CountedKey.made = 0
