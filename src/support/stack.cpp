@@ -56,8 +56,8 @@ constinit thread_local int segments_in_use = 0;
 // millisecond in a process of a few hundred mappings, and each module would ask once. The kernel
 // puts the program's name at the very top, just below a null pointer, so its address gives the top
 // as well; the top is then a page boundary above the stack pointer, or the layout is not that one.
-// The stack may grow by the resource limit below the top: the kernel keeps other mappings further
-// away than that.
+// The stack may grow by the resource limit, in whole pages, below the top: the kernel keeps other
+// mappings further away than that.
 std::uintptr_t main_thread_lowest_address() {
   rlimit limit;
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
@@ -68,7 +68,7 @@ std::uintptr_t main_thread_lowest_address() {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const std::uintptr_t here = stack_pointer();
   if (top % page != 0 || top <= here || top - here > limit.rlim_cur) return 0;
-  return top - limit.rlim_cur;
+  return top - limit.rlim_cur / page * page;
 }
 
 // The lowest address of the calling thread's stack, or 0 where the system does not say. For the
