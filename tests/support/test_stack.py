@@ -106,8 +106,8 @@ BOUNDS = """
 
 @pytest.mark.parametrize(
     "limit",
-    [None, 1024 * KIB, 1024 * KIB + 100, 64 * 1024 * KIB, resource.RLIM_INFINITY],
-    ids=["as given", "1 MiB", "1 MiB and 100 B", "64 MiB", "unlimited"],
+    [None, 1024 * KIB, 1026 * KIB, 64 * 1024 * KIB, resource.RLIM_INFINITY],
+    ids=["as given", "1 MiB", "1 MiB and a half page", "64 MiB", "unlimited"],
 )
 def test_each_thread_takes_the_lowest_address_of_its_stack_from_where_glibc_does(limit):
     # The main thread's is found without reading /proc; under any limit it is glibc's.
