@@ -30,10 +30,12 @@ if(ORVALLE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 else()
   # No padding before functions and jump targets: it made the modules 2 % larger, for no speed that
-  # `./run bench` tells apart from noise. Loops keep their alignment. Nor is a function's cold code
-  # split off into a part of its own: each such part has an unwind entry and jumps of its own, which
-  # made the modules 4 % larger, and its blocks still go to the end of the function.
-  add_compile_options(-O2 -fno-align-functions -fno-align-jumps -fno-align-labels
+  # `./run bench` tells apart from noise. Nor is a function's cold code split off into a part of its
+  # own: each such part has an unwind entry and jumps of its own, which made the modules 4 % larger,
+  # and its blocks still go to the end of the function. Loops begin on 32 bytes: on 16, where a hot
+  # loop fell in its line of the instruction cache came down to the code before it, and the same
+  # instructions of estimate_tokens ran 20 % slower in one place than in another.
+  add_compile_options(-O2 -fno-align-functions -fno-align-jumps -fno-align-labels -falign-loops=32
                       -fno-reorder-blocks-and-partition)
 endif()
 
